@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The database file holds every text as GB18030 bytes: byte-identical to GBK
+// for every GBK character, and able to keep a character GBK lacks.
+namespace gb18030 {
+
+QByteArray encode(const QString &text);
+QString decode(const char *bytes, qsizetype length);
+inline QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
+
+// The character of one two-byte GBK code, or 0 when the pair is not one.
+char16_t twoByteCharacter(unsigned char lead, unsigned char trail);
+
+}  // namespace gb18030

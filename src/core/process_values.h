@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The values the program keeps for the whole process. They are set at start-up
+// or just before one window opens another, and read by the window opened.
+
+struct ClinicProfile {
+    QString clinicName;  // prefixes window captions and report headings
+    QString doctorName;  // printed on prescriptions, stored as 医生
+    QString userName;    // stored as 提交人 and 用户名
+};
+
+extern ClinicProfile clinicProfile;
+
+// The title of the program's message boxes, unless a box names another.
+extern QString NoticeTitle;
+
+// Sets the profile and NoticeTitle to the values the program starts with.
+void setStartupProfile();
+
+// Hand-over values between windows.
+extern QString selectedPatientId;  // patient list → patient edit dialog (HID text)
+extern QString selectedDrugId;     // drug list → drug dialog (YID text)
+extern int drugDialogMode;         // drug list → drug dialog
+extern int visitQueryMode;         // advanced query → visit records
+extern QStringList advancedQueryClauses;  // advanced query → visit records (20 texts)
+
+// The visit being recorded at reception.
+extern qint64 currentPatientId;  // HID of the bound patient, 0 = none
+extern QString currentPatientPinyin;
+extern qint64 nextVisitNumber;   // the 门诊号 the visit will receive
+extern bool patientLoadGuard;    // a register patient is being loaded

@@ -1,0 +1,41 @@
+#include "core/run_environment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+QString &runDirectoryOverride() {
+    static QString folder;
+    return folder;
+}
+QDateTime &fixedNow() {
+    static QDateTime now;
+    return now;
+}
+}  // namespace
+
+QString runDirectory() {
+    if (!runDirectoryOverride().isEmpty()) return runDirectoryOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void setRunDirectory(const QString &folder) { runDirectoryOverride() = folder; }
+
+QString databasePath() { return QDir(runDirectory()).filePath(QStringLiteral("wv638.db")); }
+
+QDateTime clinicNow() {
+    return fixedNow().isValid() ? fixedNow() : QDateTime::currentDateTime();
+}
+
+void setClinicNow(const QDateTime &now) { fixedNow() = now; }
+
+int taskbarHeight() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return 0;
+    // What the desktop keeps free below the usable area. A taskbar at the top
+    // or a side reserves nothing down there, so the lists keep their height.
+    const int reserved = screen->geometry().bottom() - screen->availableGeometry().bottom();
+    return reserved > 0 ? reserved : 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Where the program's files are and what time it is. Tests point both
+// elsewhere: a run directory of their own, and a fixed "now".
+
+// The folder of the executable, unless set otherwise.
+QString runDirectory();
+void setRunDirectory(const QString &folder);
+
+// The database file in the run directory, computed afresh each time.
+QString databasePath();
+
+// The current local date and time, or the fixed value set for a test.
+QDateTime clinicNow();
+void setClinicNow(const QDateTime &fixedNow);  // an invalid value restores the clock
+
+// The height the desktop reserves at the bottom of the screen (the taskbar
+// docked at the bottom); 0 when the taskbar stands elsewhere.
+int taskbarHeight();

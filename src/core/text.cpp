@@ -1,0 +1,91 @@
+#include "core/text.h"
+
+#include <cmath>
+
+#include "core/gb18030.h"
+
+namespace {
+
+QString twoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
+
+QString doubledQuotes(const QString &text) {
+    QString result = text;
+    result.replace(u'\'', QStringLiteral("''"));
+    return result;
+}
+
+QString plainNumberText(double value, int significantDigits) {
+    if (!std::isfinite(value)) return QStringLiteral("0");
+    if (value == 0) return QStringLiteral("0");
+    const int integerDigits = int(std::floor(std::log10(std::fabs(value)))) + 1;
+    const int decimals = std::clamp(significantDigits - integerDigits, 0, 340);
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0')) text.chop(1);
+        if (text.endsWith(u'.')) text.chop(1);
+    }
+    if (text == QLatin1String("-0")) text = QStringLiteral("0");
+    return text;
+}
+
+}  // namespace
+
+QString dateText(const QDate &value) {
+    return QString::number(value.year()) + u'-' + twoDigits(value.month()) + u'-' +
+           twoDigits(value.day());
+}
+
+QString dateText(const QDateTime &value) { return dateText(value.date()); }
+
+QString dateTimeText(const QDateTime &value) {
+    const QTime time = value.time();
+    return dateText(value.date()) + u' ' + twoDigits(time.hour()) + u':' +
+           twoDigits(time.minute()) + u':' + twoDigits(time.second());
+}
+
+QString sqlLiteral(const QString &text) { return u'\'' + doubledQuotes(text) + u'\''; }
+
+QString likePattern(const QString &searchText) {
+    QString pattern = QStringLiteral("'%") + doubledQuotes(searchText) + QStringLiteral("%'");
+    pattern.replace(u' ', u'%');
+    return pattern;
+}
+
+int gbkLength(const QString &text) { return int(gb18030::encode(text).size()); }
+
+QString padToBytes(const QString &text, int bytes) {
+    const int length = gbkLength(text);
+    return length >= bytes ? text : text + QString(bytes - length, u' ');
+}
+
+double leadingNumber(const QString &text) {
+    qsizetype end = 0;
+    const qsizetype size = text.size();
+    if (end < size && (text[end] == u'+' || text[end] == u'-')) ++end;
+    const qsizetype digitsStart = end;
+    while (end < size && text[end].isDigit() && text[end].unicode() < 0x80) ++end;
+    bool haveDigits = end > digitsStart;
+    if (end < size && text[end] == u'.') {
+        const qsizetype fractionStart = end + 1;
+        qsizetype fractionEnd = fractionStart;
+        while (fractionEnd < size && text[fractionEnd].unicode() < 0x80 &&
+               text[fractionEnd].isDigit())
+            ++fractionEnd;
+        if (fractionEnd > fractionStart) {
+            haveDigits = true;
+            end = fractionEnd;
+        }
+    }
+    if (!haveDigits) return 0;
+    return text.left(end).toDouble();
+}
+
+qint64 leadingWholeNumber(const QString &text) { return qint64(std::trunc(leadingNumber(text))); }
+
+QString moneyText(float amount) { return QString::number(double(amount), 'f', 2); }
+
+QString moneyText(const QString &storedText) { return moneyText(float(leadingNumber(storedText))); }
+
+QString plainNumberText(double value) { return plainNumberText(value, 15); }
+
+QString plainNumberText(float value) { return plainNumberText(double(value), 7); }

@@ -1,0 +1,303 @@
+#include "db/clinic_database.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+
+#include "core/gb18030.h"
+#include "core/run_environment.h"
+
+namespace {
+
+// An identifier written into SQL: double quotes, inner ones doubled.
+QString quotedName(const QString &name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+struct StatementGuard {
+    sqlite3_stmt *statement;
+    ~StatementGuard() { sqlite3_finalize(statement); }
+};
+
+}  // namespace
+
+ClinicDatabase::ClinicDatabase() : ClinicDatabase(databasePath()) {}
+
+ClinicDatabase::ClinicDatabase(const QString &path) : path_(path) {}
+
+ClinicDatabase::~ClinicDatabase() { close(); }
+
+bool ClinicDatabase::open() {
+    close();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        lastError_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        return false;
+    }
+    db_ = db;
+    sqlite3_busy_timeout(db_, 5000);
+    // SQLite reads the header only when asked: a file of another kind must
+    // fail here, not at the first write.
+    if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        fail(QStringLiteral("open"));
+        close();
+        return false;
+    }
+    return true;
+}
+
+void ClinicDatabase::close() {
+    table_.clear();
+    keyColumn_.clear();
+    currentKey_.reset();
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+bool ClinicDatabase::fail(const QString &what) {
+    lastError_ = db_ ? what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_))
+                     : what + QStringLiteral(": the database is not open");
+    return false;
+}
+
+sqlite3_stmt *ClinicDatabase::prepare(const QString &sql) {
+    if (!db_) {
+        fail(QStringLiteral("prepare"));
+        return nullptr;
+    }
+    const QByteArray bytes = gb18030::encode(sql);
+    sqlite3_stmt *statement = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(db_, bytes.constData(), int(bytes.size()), &statement, &tail) !=
+            SQLITE_OK ||
+        !statement) {
+        fail(QStringLiteral("prepare"));
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    // One text, one statement: anything after it is refused, never run.
+    const QByteArray rest = QByteArray(tail, bytes.constData() + bytes.size() - tail).trimmed();
+    if (!rest.isEmpty() && rest != ";") {
+        sqlite3_finalize(statement);
+        lastError_ = QStringLiteral("prepare: more than one statement in one text");
+        return nullptr;
+    }
+    return statement;
+}
+
+ResultSet ClinicDatabase::query(const QString &sql) {
+    ResultSet result;
+    sqlite3_stmt *statement = prepare(sql);
+    if (!statement) return result;
+    StatementGuard guard{statement};
+
+    const int columns = sqlite3_column_count(statement);
+    for (int c = 0; c < columns; ++c) {
+        const char *name = sqlite3_column_name(statement, c);
+        const QString decoded = gb18030::decode(name, qsizetype(qstrlen(name)));
+        result.columnNames_ << decoded;
+        const QString folded = decoded.toCaseFolded();
+        if (!result.columnByFoldedName_.contains(folded)) result.columnByFoldedName_[folded] = c;
+    }
+
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            ResultSet::Cell cell;
+            if (sqlite3_column_type(statement, c) != SQLITE_NULL) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                cell.length = sqlite3_column_bytes(statement, c);
+                cell.offset = result.bytes_.size();
+                result.bytes_.append(text, cell.length);
+            }
+            result.cells_.append(cell);
+        }
+        ++result.rowCount_;
+    }
+    if (rc != SQLITE_DONE) {
+        fail(QStringLiteral("query"));
+        return ResultSet();
+    }
+    result.ok_ = true;
+    return result;
+}
+
+bool ClinicDatabase::execute(const QString &sql) {
+    sqlite3_stmt *statement = prepare(sql);
+    if (!statement) return false;
+    StatementGuard guard{statement};
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE || fail(QStringLiteral("execute"));
+}
+
+bool ClinicDatabase::hasColumn(const QString &table, const QString &column) {
+    const ResultSet columns =
+        query(QStringLiteral("select name from pragma_table_info(") +
+              QStringLiteral("'") + QString(table).replace(u'\'', QStringLiteral("''")) +
+              QStringLiteral("')"));
+    for (int row = 0; row < columns.rowCount(); ++row) {
+        if (columns.text(row, 0).compare(column, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+bool ClinicDatabase::openTable(const QString &table) {
+    table_.clear();
+    currentKey_.reset();
+    sqlite3_stmt *statement =
+        prepare(QStringLiteral("select name from sqlite_master where type = 'table' and name = ?"));
+    if (!statement) return false;
+    StatementGuard guard{statement};
+    if (!bindValues(statement, {{QString(), table}})) return false;
+    if (sqlite3_step(statement) != SQLITE_ROW) {
+        lastError_ = QStringLiteral("no table ") + table;
+        return false;
+    }
+    table_ = table;
+    return true;
+}
+
+bool ClinicDatabase::locate(const QString &condition) {
+    currentKey_.reset();
+    static const QRegularExpression keyCondition(
+        QStringLiteral(R"(^\s*(\w+)\s*=\s*('?)\s*([+-]?\d{1,18})\s*\2\s*$)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = keyCondition.match(condition);
+    if (table_.isEmpty()) return fail(QStringLiteral("locate: no table open"));
+    if (!match.hasMatch()) {
+        lastError_ = QStringLiteral("locate: not a key condition: ") + condition;
+        return false;
+    }
+    const QString column = match.captured(1);
+    if (!hasColumn(table_, column)) {
+        lastError_ = QStringLiteral("locate: no column ") + column;
+        return false;
+    }
+    const qint64 key = match.captured(3).toLongLong();
+    // The key was parsed as a whole number, so its digits are all that enter
+    // the text.
+    ResultSet row = query(QStringLiteral("select * from ") + quotedName(table_) +
+                          QStringLiteral(" where ") + quotedName(column) + QStringLiteral(" = ") +
+                          QString::number(key) + QStringLiteral(" limit 1"));
+    if (!row.ok() || row.rowCount() == 0) {
+        if (row.ok()) lastError_ = QStringLiteral("locate: no row with ") + condition;
+        return false;
+    }
+    row.next();
+    currentRow_ = row;
+    keyColumn_ = column;
+    currentKey_ = key;
+    return true;
+}
+
+QString ClinicDatabase::readCurrent(const QString &column) const {
+    return currentKey_ ? currentRow_.text(column) : QString();
+}
+
+bool ClinicDatabase::bindValues(sqlite3_stmt *statement, const FieldValues &values, int first) {
+    int index = first;
+    for (const FieldValue &field : values) {
+        const QVariant &v = field.value;
+        int rc;
+        switch (v.typeId()) {
+            case QMetaType::UnknownType:
+                rc = sqlite3_bind_null(statement, index);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+                rc = sqlite3_bind_int64(statement, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(statement, index, v.toDouble());
+                break;
+            default: {
+                const QByteArray bytes = gb18030::encode(v.toString());
+                rc = sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()),
+                                       SQLITE_TRANSIENT);
+            }
+        }
+        if (rc != SQLITE_OK) return fail(QStringLiteral("bind"));
+        ++index;
+    }
+    return true;
+}
+
+bool ClinicDatabase::runWrite(const QString &sql, const FieldValues &values, qint64 key,
+                              bool withKey) {
+    sqlite3_stmt *statement = prepare(sql);
+    if (!statement) return false;
+    StatementGuard guard{statement};
+    if (!bindValues(statement, values)) return false;
+    if (withKey && sqlite3_bind_int64(statement, int(values.size()) + 1, key) != SQLITE_OK)
+        return fail(QStringLiteral("bind"));
+    if (sqlite3_step(statement) != SQLITE_DONE) return fail(QStringLiteral("write"));
+    if (sqlite3_changes(db_) == 0) {
+        lastError_ = QStringLiteral("write: the row is no longer there");
+        return false;
+    }
+    return true;
+}
+
+bool ClinicDatabase::insertRow(const QString &table, const FieldValues &values) {
+    QString sql = QStringLiteral("insert into ") + quotedName(table);
+    if (values.isEmpty()) {
+        sql += QStringLiteral(" default values");
+    } else {
+        QStringList columns, marks;
+        for (const FieldValue &field : values) {
+            columns << quotedName(field.column);
+            marks << QStringLiteral("?");
+        }
+        sql += QStringLiteral(" (") + columns.join(u',') + QStringLiteral(") values (") +
+               marks.join(u',') + u')';
+    }
+    if (!runWrite(sql, values, 0, false)) return false;
+    lastInsertKey_ = sqlite3_last_insert_rowid(db_);
+    return true;
+}
+
+bool ClinicDatabase::updateCurrent(const FieldValues &values) {
+    if (!currentKey_) return fail(QStringLiteral("update: no current row"));
+    if (values.isEmpty()) return true;
+    QStringList assignments;
+    for (const FieldValue &field : values) assignments << quotedName(field.column) + QStringLiteral(" = ?");
+    return runWrite(QStringLiteral("update ") + quotedName(table_) + QStringLiteral(" set ") +
+                        assignments.join(QStringLiteral(", ")) + QStringLiteral(" where ") +
+                        quotedName(keyColumn_) + QStringLiteral(" = ?"),
+                    values, *currentKey_, true);
+}
+
+bool ClinicDatabase::deleteCurrent() {
+    if (!currentKey_) return fail(QStringLiteral("delete: no current row"));
+    const bool done = runWrite(QStringLiteral("delete from ") + quotedName(table_) +
+                                   QStringLiteral(" where ") + quotedName(keyColumn_) +
+                                   QStringLiteral(" = ?"),
+                               {}, *currentKey_, true);
+    currentKey_.reset();
+    return done;
+}
+
+bool ClinicDatabase::beginTransaction() { return execute(QStringLiteral("begin immediate")); }
+
+bool ClinicDatabase::commitTransaction() {
+    if (execute(QStringLiteral("commit"))) return true;
+    rollbackTransaction();
+    return false;
+}
+
+void ClinicDatabase::rollbackTransaction() {
+    if (db_ && !sqlite3_get_autocommit(db_)) execute(QStringLiteral("rollback"));
+}

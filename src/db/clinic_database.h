@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "db/result_set.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One column and the value to write into it. A QString is written as text,
+// a whole number as an integer, a double as a real, a null QVariant as NULL.
+struct FieldValue {
+    QString column;
+    QVariant value;
+};
+using FieldValues = QList<FieldValue>;
+
+// The program's one way into the clinic database file. A user action opens
+// it, queries or changes single rows, and closes it again; nothing is kept
+// between actions. Every call tells whether it worked, so that no window
+// reports a failed write as done.
+//
+// SQL texts are given whole, as the windows build them, and passed to SQLite
+// as GB18030 bytes; outside texts enter them only through sqlLiteral or
+// likePattern. The single-row changes bind their values as parameters.
+class ClinicDatabase {
+public:
+    ClinicDatabase();
+    explicit ClinicDatabase(const QString &path);
+    ~ClinicDatabase();
+    ClinicDatabase(const ClinicDatabase &) = delete;
+    ClinicDatabase &operator=(const ClinicDatabase &) = delete;
+
+    // Opens the file read-write; a missing file or one that is not an SQLite
+    // database fails (the file is never created).
+    bool open();
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Runs one SELECT to its end. A failed statement gives a set without rows
+    // whose ok() is false.
+    ResultSet query(const QString &sql);
+    // Runs one statement without rows; false when it failed.
+    bool execute(const QString &sql);
+
+    // Single-row changes on one table.
+    bool openTable(const QString &table);
+    // Makes the row of a key condition current: a key column of the open table,
+    // "=", and a whole number, bare or in single quotes ("HID = 12",
+    // "JZID = '12'"). Any other condition is refused. False when no row has
+    // that key; then no row is current.
+    bool locate(const QString &condition);
+    bool hasCurrent() const { return currentKey_.has_value(); }
+    QString readCurrent(const QString &column) const;
+    // Each is false when nothing was written (no current row, the row gone
+    // meanwhile, or the statement failed).
+    bool insertRow(const QString &table, const FieldValues &values);
+    bool updateCurrent(const FieldValues &values);
+    bool deleteCurrent();
+    // The key the database gave the row of the last successful insertRow.
+    qint64 lastInsertKey() const { return lastInsertKey_; }
+
+    // Several writes of one user action land together or not at all.
+    bool beginTransaction();
+    bool commitTransaction();
+    void rollbackTransaction();
+
+    // What SQLite said about the last failure, for a message or a test.
+    QString lastError() const { return lastError_; }
+
+private:
+    sqlite3_stmt *prepare(const QString &sql);
+    bool bindValues(sqlite3_stmt *statement, const FieldValues &values, int first = 1);
+    bool runWrite(const QString &sql, const FieldValues &values, qint64 key, bool withKey);
+    bool fail(const QString &what);
+    bool hasColumn(const QString &table, const QString &column);
+
+    QString path_;
+    sqlite3 *db_ = nullptr;
+    QString table_;
+    QString keyColumn_;
+    std::optional<qint64> currentKey_;
+    ResultSet currentRow_;
+    qint64 lastInsertKey_ = 0;
+    QString lastError_;
+};
+
+// A transaction for one user action: rolled back unless committed.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(ClinicDatabase &db) : db_(db), active_(db.beginTransaction()) {}
+    ~WriteTransaction() {
+        if (active_) db_.rollbackTransaction();
+    }
+    bool active() const { return active_; }
+    bool commit() {
+        const bool done = active_ && db_.commitTransaction();
+        active_ = false;
+        return done;
+    }
+
+private:
+    ClinicDatabase &db_;
+    bool active_;
+};

@@ -1,0 +1,40 @@
+#include "db/result_set.h"
+
+#include "core/gb18030.h"
+#include "core/text.h"
+
+int ResultSet::columnIndex(const QString &name) const {
+    return columnByFoldedName_.value(name.toCaseFolded(), -1);
+}
+
+const ResultSet::Cell *ResultSet::cell(int row, int column) const {
+    if (row < 0 || row >= rowCount_ || column < 0 || column >= columnCount()) return nullptr;
+    const Cell &c = cells_[qsizetype(row) * columnCount() + column];
+    return c.length < 0 ? nullptr : &c;
+}
+
+QString ResultSet::text(int row, int column) const {
+    const Cell *c = cell(row, column);
+    return c ? gb18030::decode(bytes_.constData() + c->offset, c->length) : QString();
+}
+
+bool ResultSet::isNull(int row, int column) const { return cell(row, column) == nullptr; }
+
+qint64 ResultSet::integer(int row, int column) const {
+    return leadingWholeNumber(text(row, column));
+}
+
+double ResultSet::real(int row, int column) const { return leadingNumber(text(row, column)); }
+
+bool ResultSet::next() {
+    if (current_ < rowCount_) ++current_;
+    return current_ < rowCount_;
+}
+
+QString ResultSet::text(const QString &column) const { return text(current_, columnIndex(column)); }
+
+qint64 ResultSet::integer(const QString &column) const {
+    return integer(current_, columnIndex(column));
+}
+
+double ResultSet::real(const QString &column) const { return real(current_, columnIndex(column)); }

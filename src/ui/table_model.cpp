@@ -1,0 +1,134 @@
+#include "ui/table_model.h"
+
+TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TableModel::setTitles(const QStringList &titles) {
+    beginResetModel();
+    if (!rowsFromQuery_) {
+        // Keep the texts already written when the column count changes.
+        QVector<QString> resized(qsizetype(ownRowCount_) * titles.size());
+        const int keep = int(std::min(titles.size(), titles_.size()));
+        for (int r = 0; r < ownRowCount_; ++r)
+            for (int c = 0; c < keep; ++c)
+                resized[qsizetype(r) * titles.size() + c] = cells_[qsizetype(r) * titles_.size() + c];
+        cells_ = resized;
+    }
+    titles_ = titles;
+    alignments_.resize(titles.size(), Qt::AlignLeft | Qt::AlignVCenter);
+    endResetModel();
+}
+
+void TableModel::setColumnAlignment(int column, Qt::Alignment alignment) {
+    if (column < 0 || column >= alignments_.size()) return;
+    alignments_[column] = alignment;
+    if (rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
+}
+
+void TableModel::setAlternateColours(bool on) {
+    alternateColours_ = on;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void TableModel::loadRows(ResultSet rows, QVector<CellFunction> columns) {
+    beginResetModel();
+    queryRows_ = std::move(rows);
+    cellFunctions_ = std::move(columns);
+    cellFunctions_.resize(titles_.size());
+    rowsFromQuery_ = true;
+    cells_.clear();
+    ownRowCount_ = 0;
+    endResetModel();
+}
+
+int TableModel::dataRowCount() const { return rowsFromQuery_ ? queryRows_.rowCount() : ownRowCount_; }
+
+void TableModel::materialise() {
+    if (!rowsFromQuery_) return;
+    const int rows = queryRows_.rowCount();
+    QVector<QString> cells(qsizetype(rows) * titles_.size());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < titles_.size(); ++c) cells[qsizetype(r) * titles_.size() + c] = text(r, c);
+    rowsFromQuery_ = false;
+    queryRows_ = ResultSet();
+    cellFunctions_.clear();
+    cells_ = std::move(cells);
+    ownRowCount_ = rows;
+}
+
+void TableModel::setDataRowCount(int count) {
+    count = std::max(0, count);
+    beginResetModel();
+    materialise();
+    cells_.resize(qsizetype(count) * titles_.size());
+    ownRowCount_ = count;
+    endResetModel();
+}
+
+QString TableModel::text(int row, int column) const {
+    if (row < 0 || row >= dataRowCount() || column < 0 || column >= titles_.size()) return {};
+    if (rowsFromQuery_) {
+        const CellFunction &cell = cellFunctions_[column];
+        return cell ? cell(queryRows_, row) : QString();
+    }
+    return cells_[qsizetype(row) * titles_.size() + column];
+}
+
+void TableModel::setText(int row, int column, const QString &text) {
+    if (row < 0 || row >= dataRowCount() || column < 0 || column >= titles_.size()) return;
+    if (rowsFromQuery_) {
+        beginResetModel();
+        materialise();
+        endResetModel();
+    }
+    cells_[qsizetype(row) * titles_.size() + column] = text;
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+void TableModel::insertDataRow(int row) {
+    materialise();
+    row = std::clamp(row, 0, ownRowCount_);
+    beginInsertRows({}, row, row);
+    cells_.insert(qsizetype(row) * titles_.size(), titles_.size(), QString());
+    ++ownRowCount_;
+    endInsertRows();
+}
+
+void TableModel::removeDataRow(int row) {
+    materialise();
+    if (row < 0 || row >= ownRowCount_) return;
+    beginRemoveRows({}, row, row);
+    cells_.remove(qsizetype(row) * titles_.size(), titles_.size());
+    --ownRowCount_;
+    endRemoveRows();
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : dataRowCount();
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(titles_.size());
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid()) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return text(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            return int(alignments_.value(index.column()));
+        case Qt::BackgroundRole:
+            if (alternateColours_) return index.row() % 2 == 0 ? oddRowColour() : evenRowColour();
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    if (role == Qt::DisplayRole) return titles_.value(section);
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    return {};
+}

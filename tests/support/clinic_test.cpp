@@ -1,0 +1,58 @@
+#include "clinic_test.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QTest>
+
+#include "core/gb18030.h"
+#include "core/process_values.h"
+#include "core/run_environment.h"
+#include "db/database_file.h"
+
+TestRunDirectory::TestRunDirectory() {
+    QString error;
+    if (!createDatabaseFile(databasePath(), &error)) qFatal("%s", qPrintable(error));
+    setRunDirectory(path());
+    setStartupProfile();
+}
+
+TestRunDirectory::~TestRunDirectory() { setRunDirectory(QString()); }
+
+QString TestRunDirectory::databasePath() const {
+    return QDir(path()).filePath(QStringLiteral("wv638.db"));
+}
+
+NoticeRecorder::NoticeRecorder() {
+    setNoticeAnswerer([this](const Notice &notice) {
+        notices << notice;
+        return answers.isEmpty() ? true : answers.takeFirst();
+    });
+}
+
+NoticeRecorder::~NoticeRecorder() { setNoticeAnswerer({}); }
+
+QStringList rawSql(const QString &databasePath, const QString &sql) {
+    QStringList firstColumn;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        qFatal("rawSql: cannot open %s", qPrintable(databasePath));
+    }
+    const QByteArray bytes = gb18030::encode(sql);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        qFatal("rawSql: %s", qPrintable(message));
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        firstColumn << (text ? gb18030::decode(text, sqlite3_column_bytes(statement, 0)) : QString());
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return firstColumn;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "ui/notice.h"
+
+// A run directory of the test's own holding a fresh, empty clinic database,
+// made by the same code as clinic-initdb. The program looks there for its
+// files while the object lives.
+class TestRunDirectory {
+public:
+    TestRunDirectory();
+    ~TestRunDirectory();
+    QString path() const { return dir_.path(); }
+    QString databasePath() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Stands in for the user at every message box while it lives: records each
+// notice and answers with the queued answers (OK once they run out).
+class NoticeRecorder {
+public:
+    NoticeRecorder();
+    ~NoticeRecorder();
+    QList<Notice> notices;
+    QList<bool> answers;
+    QString lastText() const { return notices.isEmpty() ? QString() : notices.last().text; }
+};
+
+// Runs a statement straight through sqlite3 on a database file, as another
+// program would, for preparing or checking a file behind the program's back.
+// Texts in sql are written as GB18030 bytes. Returns the first column of the
+// rows, decoded, or fails the current test.
+QStringList rawSql(const QString &databasePath, const QString &sql);
