@@ -9,7 +9,9 @@ namespace gb18030 {
 
 QByteArray encode(const QString &text);
 QString decode(const char *bytes, qsizetype length);
-inline QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
+inline QString decode(const QByteArray &bytes) {
+    return decode(bytes.constData(), bytes.size());
+}
 
 // The character of one two-byte GBK code, or 0 when the pair is not one.
 char16_t twoByteCharacter(unsigned char lead, unsigned char trail);

@@ -21,14 +21,14 @@ extern QString NoticeTitle;
 void setStartupProfile();
 
 // Hand-over values between windows.
-extern QString selectedPatientId;  // patient list → patient edit dialog (HID text)
-extern QString selectedDrugId;     // drug list → drug dialog (YID text)
-extern int drugDialogMode;         // drug list → drug dialog
-extern int visitQueryMode;         // advanced query → visit records
+extern QString selectedPatientId;         // patient list → patient edit dialog (HID text)
+extern QString selectedDrugId;            // drug list → drug dialog (YID text)
+extern int drugDialogMode;                // drug list → drug dialog
+extern int visitQueryMode;                // advanced query → visit records
 extern QStringList advancedQueryClauses;  // advanced query → visit records (20 texts)
 
 // The visit being recorded at reception.
 extern qint64 currentPatientId;  // HID of the bound patient, 0 = none
 extern QString currentPatientPinyin;
-extern qint64 nextVisitNumber;   // the 门诊号 the visit will receive
-extern bool patientLoadGuard;    // a register patient is being loaded
+extern qint64 nextVisitNumber;  // the 门诊号 the visit will receive
+extern bool patientLoadGuard;   // a register patient is being loaded

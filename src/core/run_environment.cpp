@@ -21,15 +21,21 @@ QString runDirectory() {
     return QCoreApplication::applicationDirPath();
 }
 
-void setRunDirectory(const QString &folder) { runDirectoryOverride() = folder; }
+void setRunDirectory(const QString &folder) {
+    runDirectoryOverride() = folder;
+}
 
-QString databasePath() { return QDir(runDirectory()).filePath(QStringLiteral("wv638.db")); }
+QString databasePath() {
+    return QDir(runDirectory()).filePath(QStringLiteral("wv638.db"));
+}
 
 QDateTime clinicNow() {
     return fixedNow().isValid() ? fixedNow() : QDateTime::currentDateTime();
 }
 
-void setClinicNow(const QDateTime &now) { fixedNow() = now; }
+void setClinicNow(const QDateTime &now) {
+    fixedNow() = now;
+}
 
 int taskbarHeight() {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -6,7 +6,9 @@
 
 namespace {
 
-QString twoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
+QString twoDigits(int value) {
+    return QString::number(value).rightJustified(2, u'0');
+}
 
 QString doubledQuotes(const QString &text) {
     QString result = text;
@@ -35,7 +37,9 @@ QString dateText(const QDate &value) {
            twoDigits(value.day());
 }
 
-QString dateText(const QDateTime &value) { return dateText(value.date()); }
+QString dateText(const QDateTime &value) {
+    return dateText(value.date());
+}
 
 QString dateTimeText(const QDateTime &value) {
     const QTime time = value.time();
@@ -43,7 +47,9 @@ QString dateTimeText(const QDateTime &value) {
            twoDigits(time.minute()) + u':' + twoDigits(time.second());
 }
 
-QString sqlLiteral(const QString &text) { return u'\'' + doubledQuotes(text) + u'\''; }
+QString sqlLiteral(const QString &text) {
+    return u'\'' + doubledQuotes(text) + u'\'';
+}
 
 QString likePattern(const QString &searchText) {
     QString pattern = QStringLiteral("'%") + doubledQuotes(searchText) + QStringLiteral("%'");
@@ -51,7 +57,9 @@ QString likePattern(const QString &searchText) {
     return pattern;
 }
 
-int gbkLength(const QString &text) { return int(gb18030::encode(text).size()); }
+int gbkLength(const QString &text) {
+    return int(gb18030::encode(text).size());
+}
 
 QString padToBytes(const QString &text, int bytes) {
     const int length = gbkLength(text);
@@ -80,12 +88,22 @@ double leadingNumber(const QString &text) {
     return text.left(end).toDouble();
 }
 
-qint64 leadingWholeNumber(const QString &text) { return qint64(std::trunc(leadingNumber(text))); }
+qint64 leadingWholeNumber(const QString &text) {
+    return qint64(std::trunc(leadingNumber(text)));
+}
 
-QString moneyText(float amount) { return QString::number(double(amount), 'f', 2); }
+QString moneyText(float amount) {
+    return QString::number(double(amount), 'f', 2);
+}
 
-QString moneyText(const QString &storedText) { return moneyText(float(leadingNumber(storedText))); }
+QString moneyText(const QString &storedText) {
+    return moneyText(float(leadingNumber(storedText)));
+}
 
-QString plainNumberText(double value) { return plainNumberText(value, 15); }
+QString plainNumberText(double value) {
+    return plainNumberText(value, 15);
+}
 
-QString plainNumberText(float value) { return plainNumberText(double(value), 7); }
+QString plainNumberText(float value) {
+    return plainNumberText(double(value), 7);
+}

@@ -6,6 +6,7 @@
 
 #include "core/gb18030.h"
 #include "core/run_environment.h"
+#include "db/text_match.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ ClinicDatabase::ClinicDatabase() : ClinicDatabase(databasePath()) {}
 
 ClinicDatabase::ClinicDatabase(const QString &path) : path_(path) {}
 
-ClinicDatabase::~ClinicDatabase() { close(); }
+ClinicDatabase::~ClinicDatabase() {
+    close();
+}
 
 bool ClinicDatabase::open() {
     close();
@@ -40,6 +43,7 @@ bool ClinicDatabase::open() {
     }
     db_ = db;
     sqlite3_busy_timeout(db_, 5000);
+    installClinicLike(db_);
     // SQLite reads the header only when asked: a file of another kind must
     // fail here, not at the first write.
     if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) !=
@@ -112,7 +116,8 @@ ResultSet ClinicDatabase::query(const QString &sql) {
         for (int c = 0; c < columns; ++c) {
             ResultSet::Cell cell;
             if (sqlite3_column_type(statement, c) != SQLITE_NULL) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                const auto *text =
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
                 cell.length = sqlite3_column_bytes(statement, c);
                 cell.offset = result.bytes_.size();
                 result.bytes_.append(text, cell.length);
@@ -141,9 +146,8 @@ bool ClinicDatabase::execute(const QString &sql) {
 
 bool ClinicDatabase::hasColumn(const QString &table, const QString &column) {
     const ResultSet columns =
-        query(QStringLiteral("select name from pragma_table_info(") +
-              QStringLiteral("'") + QString(table).replace(u'\'', QStringLiteral("''")) +
-              QStringLiteral("')"));
+        query(QStringLiteral("select name from pragma_table_info(") + QStringLiteral("'") +
+              QString(table).replace(u'\'', QStringLiteral("''")) + QStringLiteral("')"));
     for (int row = 0; row < columns.rowCount(); ++row) {
         if (columns.text(row, 0).compare(column, Qt::CaseInsensitive) == 0) return true;
     }
@@ -273,7 +277,8 @@ bool ClinicDatabase::updateCurrent(const FieldValues &values) {
     if (!currentKey_) return fail(QStringLiteral("update: no current row"));
     if (values.isEmpty()) return true;
     QStringList assignments;
-    for (const FieldValue &field : values) assignments << quotedName(field.column) + QStringLiteral(" = ?");
+    for (const FieldValue &field : values)
+        assignments << quotedName(field.column) + QStringLiteral(" = ?");
     return runWrite(QStringLiteral("update ") + quotedName(table_) + QStringLiteral(" set ") +
                         assignments.join(QStringLiteral(", ")) + QStringLiteral(" where ") +
                         quotedName(keyColumn_) + QStringLiteral(" = ?"),
@@ -282,15 +287,17 @@ bool ClinicDatabase::updateCurrent(const FieldValues &values) {
 
 bool ClinicDatabase::deleteCurrent() {
     if (!currentKey_) return fail(QStringLiteral("delete: no current row"));
-    const bool done = runWrite(QStringLiteral("delete from ") + quotedName(table_) +
-                                   QStringLiteral(" where ") + quotedName(keyColumn_) +
-                                   QStringLiteral(" = ?"),
-                               {}, *currentKey_, true);
+    const bool done =
+        runWrite(QStringLiteral("delete from ") + quotedName(table_) + QStringLiteral(" where ") +
+                     quotedName(keyColumn_) + QStringLiteral(" = ?"),
+                 {}, *currentKey_, true);
     currentKey_.reset();
     return done;
 }
 
-bool ClinicDatabase::beginTransaction() { return execute(QStringLiteral("begin immediate")); }
+bool ClinicDatabase::beginTransaction() {
+    return execute(QStringLiteral("begin immediate"));
+}
 
 bool ClinicDatabase::commitTransaction() {
     if (execute(QStringLiteral("commit"))) return true;

@@ -26,7 +26,7 @@ using FieldValues = QList<FieldValue>;
 // as GB18030 bytes; outside texts enter them only through sqlLiteral or
 // likePattern. The single-row changes bind their values as parameters.
 class ClinicDatabase {
-public:
+  public:
     ClinicDatabase();
     explicit ClinicDatabase(const QString &path);
     ~ClinicDatabase();
@@ -70,7 +70,7 @@ public:
     // What SQLite said about the last failure, for a message or a test.
     QString lastError() const { return lastError_; }
 
-private:
+  private:
     sqlite3_stmt *prepare(const QString &sql);
     bool bindValues(sqlite3_stmt *statement, const FieldValues &values, int first = 1);
     bool runWrite(const QString &sql, const FieldValues &values, qint64 key, bool withKey);
@@ -89,7 +89,7 @@ private:
 
 // A transaction for one user action: rolled back unless committed.
 class WriteTransaction {
-public:
+  public:
     explicit WriteTransaction(ClinicDatabase &db) : db_(db), active_(db.beginTransaction()) {}
     ~WriteTransaction() {
         if (active_) db_.rollbackTransaction();
@@ -101,7 +101,7 @@ public:
         return done;
     }
 
-private:
+  private:
     ClinicDatabase &db_;
     bool active_;
 };

@@ -9,10 +9,10 @@
 #include "db/clinic_database.h"
 
 const QStringList &clinicTableNames() {
-    static const QStringList names = {
-        QStringLiteral("患者资料库"), QStringLiteral("接诊记录"),   QStringLiteral("药品表"),
-        QStringLiteral("西药经验方"), QStringLiteral("中药经验方"), QStringLiteral("检查项目"),
-        QStringLiteral("治疗项目"),   QStringLiteral("诊断名称")};
+    static const QStringList names = {QStringLiteral("患者资料库"), QStringLiteral("接诊记录"),
+                                      QStringLiteral("药品表"),     QStringLiteral("西药经验方"),
+                                      QStringLiteral("中药经验方"), QStringLiteral("检查项目"),
+                                      QStringLiteral("治疗项目"),   QStringLiteral("诊断名称")};
     return names;
 }
 

@@ -18,23 +18,31 @@ QString ResultSet::text(int row, int column) const {
     return c ? gb18030::decode(bytes_.constData() + c->offset, c->length) : QString();
 }
 
-bool ResultSet::isNull(int row, int column) const { return cell(row, column) == nullptr; }
+bool ResultSet::isNull(int row, int column) const {
+    return cell(row, column) == nullptr;
+}
 
 qint64 ResultSet::integer(int row, int column) const {
     return leadingWholeNumber(text(row, column));
 }
 
-double ResultSet::real(int row, int column) const { return leadingNumber(text(row, column)); }
+double ResultSet::real(int row, int column) const {
+    return leadingNumber(text(row, column));
+}
 
 bool ResultSet::next() {
     if (current_ < rowCount_) ++current_;
     return current_ < rowCount_;
 }
 
-QString ResultSet::text(const QString &column) const { return text(current_, columnIndex(column)); }
+QString ResultSet::text(const QString &column) const {
+    return text(current_, columnIndex(column));
+}
 
 qint64 ResultSet::integer(const QString &column) const {
     return integer(current_, columnIndex(column));
 }
 
-double ResultSet::real(const QString &column) const { return real(current_, columnIndex(column)); }
+double ResultSet::real(const QString &column) const {
+    return real(current_, columnIndex(column));
+}

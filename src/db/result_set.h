@@ -10,7 +10,7 @@
 // counts are known before anything is read; a cell is decoded when it is read,
 // so a list of 100 000 visits costs little more than stepping through them.
 class ResultSet {
-public:
+  public:
     ResultSet() = default;
 
     // False when the statement failed (then there are no rows).
@@ -38,7 +38,7 @@ public:
     qint64 integer(const QString &column) const;
     double real(const QString &column) const;
 
-private:
+  private:
     friend class ClinicDatabase;
     struct Cell {
         qsizetype offset = 0;

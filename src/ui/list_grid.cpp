@@ -37,7 +37,9 @@ int ListGrid::gridColumnWidth(int column) const {
     return isColumnHidden(column) ? 0 : columnWidth(column);
 }
 
-void ListGrid::setRowCountWithTitle(int rows) { model_->setDataRowCount(rows - 1); }
+void ListGrid::setRowCountWithTitle(int rows) {
+    model_->setDataRowCount(rows - 1);
+}
 
 QString ListGrid::text(int row, int column) const {
     return row == 0 ? model_->title(column) : model_->text(row - 1, column);

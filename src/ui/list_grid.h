@@ -10,7 +10,7 @@
 // column of width 0 is hidden; it carries a key the user does not see.
 class ListGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     struct Column {
         QString title;
         int width;
@@ -42,6 +42,6 @@ public:
     // first data row when there is one.
     void loadRows(ResultSet rows, QVector<TableModel::CellFunction> columns);
 
-private:
+  private:
     TableModel *model_;
 };

@@ -12,11 +12,16 @@ NoticeAnswerer &installedAnswerer() {
 
 QMessageBox::Icon boxIcon(NoticeIcon icon) {
     switch (icon) {
-        case NoticeIcon::Error: return QMessageBox::Critical;
-        case NoticeIcon::Question: return QMessageBox::Question;
-        case NoticeIcon::Exclamation: return QMessageBox::Warning;
-        case NoticeIcon::Information: return QMessageBox::Information;
-        case NoticeIcon::None: break;
+        case NoticeIcon::Error:
+            return QMessageBox::Critical;
+        case NoticeIcon::Question:
+            return QMessageBox::Question;
+        case NoticeIcon::Exclamation:
+            return QMessageBox::Warning;
+        case NoticeIcon::Information:
+            return QMessageBox::Information;
+        case NoticeIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -45,4 +50,6 @@ bool askNotice(QWidget *parent, const QString &text, NoticeIcon icon, const QStr
     return present(parent, {text, title, icon, NoticeButtons::OkCancel});
 }
 
-void setNoticeAnswerer(NoticeAnswerer answerer) { installedAnswerer() = std::move(answerer); }
+void setNoticeAnswerer(NoticeAnswerer answerer) {
+    installedAnswerer() = std::move(answerer);
+}

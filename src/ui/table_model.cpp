@@ -10,7 +10,8 @@ void TableModel::setTitles(const QStringList &titles) {
         const int keep = int(std::min(titles.size(), titles_.size()));
         for (int r = 0; r < ownRowCount_; ++r)
             for (int c = 0; c < keep; ++c)
-                resized[qsizetype(r) * titles.size() + c] = cells_[qsizetype(r) * titles_.size() + c];
+                resized[qsizetype(r) * titles.size() + c] =
+                    cells_[qsizetype(r) * titles_.size() + c];
         cells_ = resized;
     }
     titles_ = titles;
@@ -40,14 +41,17 @@ void TableModel::loadRows(ResultSet rows, QVector<CellFunction> columns) {
     endResetModel();
 }
 
-int TableModel::dataRowCount() const { return rowsFromQuery_ ? queryRows_.rowCount() : ownRowCount_; }
+int TableModel::dataRowCount() const {
+    return rowsFromQuery_ ? queryRows_.rowCount() : ownRowCount_;
+}
 
 void TableModel::materialise() {
     if (!rowsFromQuery_) return;
     const int rows = queryRows_.rowCount();
     QVector<QString> cells(qsizetype(rows) * titles_.size());
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < titles_.size(); ++c) cells[qsizetype(r) * titles_.size() + c] = text(r, c);
+        for (int c = 0; c < titles_.size(); ++c)
+            cells[qsizetype(r) * titles_.size() + c] = text(r, c);
     rowsFromQuery_ = false;
     queryRows_ = ResultSet();
     cellFunctions_.clear();

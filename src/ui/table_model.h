@@ -17,7 +17,7 @@
 // Writing a cell of a loaded list turns it into the second kind.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     // The text of one column for one row (0-based) of a result set.
     using CellFunction = std::function<QString(const ResultSet &rows, int row)>;
 
@@ -47,7 +47,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-private:
+  private:
     void materialise();
 
     QStringList titles_;

@@ -2,8 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QInputMethodEvent>
+#include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include "core/gb18030.h"
 #include "core/process_values.h"
@@ -17,7 +21,9 @@ TestRunDirectory::TestRunDirectory() {
     setStartupProfile();
 }
 
-TestRunDirectory::~TestRunDirectory() { setRunDirectory(QString()); }
+TestRunDirectory::~TestRunDirectory() {
+    setRunDirectory(QString());
+}
 
 QString TestRunDirectory::databasePath() const {
     return QDir(path()).filePath(QStringLiteral("wv638.db"));
@@ -30,7 +36,9 @@ NoticeRecorder::NoticeRecorder() {
     });
 }
 
-NoticeRecorder::~NoticeRecorder() { setNoticeAnswerer({}); }
+NoticeRecorder::~NoticeRecorder() {
+    setNoticeAnswerer({});
+}
 
 QStringList rawSql(const QString &databasePath, const QString &sql) {
     QStringList firstColumn;
@@ -50,9 +58,47 @@ QStringList rawSql(const QString &databasePath, const QString &sql) {
     }
     while (sqlite3_step(statement) == SQLITE_ROW) {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-        firstColumn << (text ? gb18030::decode(text, sqlite3_column_bytes(statement, 0)) : QString());
+        firstColumn << (text ? gb18030::decode(text, sqlite3_column_bytes(statement, 0))
+                             : QString());
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return firstColumn;
+}
+
+void onNextModal(std::function<void(QWidget *)> action) {
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}
+
+QString pdfText(const QString &pdfPath, int page) {
+    QStringList args{QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
+    args << pdfPath << QStringLiteral("-");
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void typeText(QWidget *widget, const QString &text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(widget, QString(c));
+        } else {
+            QInputMethodEvent event;
+            event.setCommitString(QString(c));
+            QApplication::sendEvent(widget, &event);
+        }
+    }
 }

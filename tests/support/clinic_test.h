@@ -3,27 +3,30 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "ui/notice.h"
+
+class QWidget;
 
 // A run directory of the test's own holding a fresh, empty clinic database,
 // made by the same code as clinic-initdb. The program looks there for its
 // files while the object lives.
 class TestRunDirectory {
-public:
+  public:
     TestRunDirectory();
     ~TestRunDirectory();
     QString path() const { return dir_.path(); }
     QString databasePath() const;
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
 // Stands in for the user at every message box while it lives: records each
 // notice and answers with the queued answers (OK once they run out).
 class NoticeRecorder {
-public:
+  public:
     NoticeRecorder();
     ~NoticeRecorder();
     QList<Notice> notices;
@@ -36,3 +39,16 @@ public:
 // Texts in sql are written as GB18030 bytes. Returns the first column of the
 // rows, decoded, or fails the current test.
 QStringList rawSql(const QString &databasePath, const QString &sql);
+
+// Acts on the next modal window as soon as it shows (a dialog opened with
+// exec() blocks the test until it closes). The action is run once; it
+// should close the window.
+void onNextModal(std::function<void(QWidget *modal)> action);
+
+// The text pdftotext reads from a PDF file (with -layout), or from one page.
+QString pdfText(const QString &pdfPath, int page = 0);
+
+// Types a text into a widget as a person would: Latin characters as key
+// presses, Chinese ones committed by an input method (QTest::keyClicks
+// takes ASCII only).
+void typeText(QWidget *widget, const QString &text);
