@@ -35,7 +35,7 @@ ClinicDatabase::~ClinicDatabase() {
 bool ClinicDatabase::open() {
     close();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         lastError_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
@@ -114,15 +114,11 @@ ResultSet ClinicDatabase::query(const QString &sql) {
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
-            ResultSet::Cell cell;
-            if (sqlite3_column_type(statement, c) != SQLITE_NULL) {
-                const auto *text =
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
-                cell.length = sqlite3_column_bytes(statement, c);
-                cell.offset = result.bytes_.size();
-                result.bytes_.append(text, cell.length);
-            }
-            result.cells_.append(cell);
+            // sqlite3_column_text gives no bytes for NULL, and the text form
+            // of a number stored in a numeric column.
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+            result.cells_.append(text ? result.store(text, sqlite3_column_bytes(statement, c))
+                                      : ResultSet::Cell{});
         }
         ++result.rowCount_;
     }

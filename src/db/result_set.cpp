@@ -13,9 +13,22 @@ const ResultSet::Cell *ResultSet::cell(int row, int column) const {
     return c.length < 0 ? nullptr : &c;
 }
 
+ResultSet::Cell ResultSet::store(const char *bytes, int length) {
+    constexpr qsizetype kChunkSize = 1 << 20;
+    if (chunks_.isEmpty() || chunks_.last().capacity() - chunks_.last().size() < length) {
+        QByteArray chunk;
+        chunk.reserve(std::max<qsizetype>(kChunkSize, length));
+        chunks_.append(chunk);
+    }
+    QByteArray &chunk = chunks_.last();
+    Cell c{int(chunks_.size() - 1), int(chunk.size()), length};
+    chunk.append(bytes, length);
+    return c;
+}
+
 QString ResultSet::text(int row, int column) const {
     const Cell *c = cell(row, column);
-    return c ? gb18030::decode(bytes_.constData() + c->offset, c->length) : QString();
+    return c ? gb18030::decode(chunks_[c->chunk].constData() + c->offset, c->length) : QString();
 }
 
 bool ResultSet::isNull(int row, int column) const {

@@ -41,9 +41,13 @@ class ResultSet {
   private:
     friend class ClinicDatabase;
     struct Cell {
-        qsizetype offset = 0;
+        int chunk = 0;
+        int offset = 0;
         int length = -1;  // -1: NULL
     };
+    // Appends the bytes of one cell. They go into fixed chunks, so that a
+    // growing result never copies what it already holds.
+    Cell store(const char *bytes, int length);
     const Cell *cell(int row, int column) const;
 
     bool ok_ = false;
@@ -51,6 +55,6 @@ class ResultSet {
     int current_ = -1;
     QStringList columnNames_;
     QHash<QString, int> columnByFoldedName_;
-    QByteArray bytes_;
+    QList<QByteArray> chunks_;
     QVector<Cell> cells_;
 };

@@ -82,6 +82,7 @@ PatientListWindow::PatientListWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     // Created at the size of the desktop; resizing keeps the layout rules.
     const QScreen *screen = QGuiApplication::primaryScreen();
     resize(screen ? screen->availableGeometry().size() : QSize(1366, 728));
+    setWindowState(Qt::WindowMaximized);
     分组框1->setGeometry(-5, 0, screenWidth() + 10, 70);
     高级表格1->setGeometry(0, 70, screenWidth() - 5, height() - taskbarHeight() - 70);
     loadList(patients::allPatientsSql());

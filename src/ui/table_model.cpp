@@ -45,9 +45,9 @@ int TableModel::dataRowCount() const {
     return rowsFromQuery_ ? queryRows_.rowCount() : ownRowCount_;
 }
 
-void TableModel::materialise() {
+void TableModel::materialise(int keepRows) {
     if (!rowsFromQuery_) return;
-    const int rows = queryRows_.rowCount();
+    const int rows = keepRows < 0 ? queryRows_.rowCount() : std::min(keepRows, queryRows_.rowCount());
     QVector<QString> cells(qsizetype(rows) * titles_.size());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < titles_.size(); ++c)
@@ -62,7 +62,8 @@ void TableModel::materialise() {
 void TableModel::setDataRowCount(int count) {
     count = std::max(0, count);
     beginResetModel();
-    materialise();
+    // Emptying a loaded list must not first work out every cell it drops.
+    materialise(count);
     cells_.resize(qsizetype(count) * titles_.size());
     ownRowCount_ = count;
     endResetModel();

@@ -48,7 +48,8 @@ class TableModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
-    void materialise();
+    // Turns loaded rows into own texts, keeping at most keepRows of them.
+    void materialise(int keepRows = -1);
 
     QStringList titles_;
     QVector<Qt::Alignment> alignments_;

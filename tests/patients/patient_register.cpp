@@ -175,7 +175,7 @@ class PatientRegisterTest : public QObject {
 
     void layoutFollowsTheWindow() {
         PatientListWindow window;
-        window.show();
+        window.showNormal();
         window.resize(1600, 900);
         QCoreApplication::processEvents();
         QCOMPARE(window.高级表格1->geometry(), QRect(0, 70, 1595, 900 - taskbarHeight() - 70));

@@ -1,0 +1,230 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+
+#include "app/backup.h"
+#include "app/restore_dialog.h"
+#include "app/support_dialog.h"
+#include "core/process_values.h"
+#include "core/run_environment.h"
+#include "patients/patient_list_window.h"
+#include "ui/notice.h"
+#include "ui/picture_button.h"
+
+namespace {
+constexpr int pictureSize = 50;
+constexpr int pictureLeft = 16;
+constexpr int captionWidth = 80;
+}  // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("澄溪智能门诊管理系统3.2"));
+    setGeometry(50, 50, 1366, 768);
+
+    auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("主区域"));
+    area->setAutoFillBackground(true);
+    QPalette areaPalette = area->palette();
+    areaPalette.setColor(QPalette::Window, QColor(234, 243, 248));
+    area->setPalette(areaPalette);
+    setCentralWidget(area);
+
+    超级按钮接诊 = pictureButton(QStringLiteral("超级按钮接诊"), QStringLiteral("reception"), 54);
+    超级按钮药品管理 =
+        pictureButton(QStringLiteral("超级按钮药品管理"), QStringLiteral("drugs"), 136);
+    超级按钮记账簿 = pictureButton(QStringLiteral("超级按钮记账簿"), QStringLiteral("ledger"), 228);
+    超级按钮门诊记录 =
+        pictureButton(QStringLiteral("超级按钮门诊记录"), QStringLiteral("records"), 314);
+    超级按钮患者资料库 =
+        pictureButton(QStringLiteral("超级按钮患者资料库"), QStringLiteral("patients"), 403);
+    透明标签2 = captionLabel(QStringLiteral("透明标签2"), QStringLiteral("日常接诊"), 超级按钮接诊);
+    透明标签1 =
+        captionLabel(QStringLiteral("透明标签1"), QStringLiteral("药品管理"), 超级按钮药品管理);
+    透明标签4 =
+        captionLabel(QStringLiteral("透明标签4"), QStringLiteral("电子记账簿"), 超级按钮记账簿);
+    透明标签3 =
+        captionLabel(QStringLiteral("透明标签3"), QStringLiteral("记录查询"), 超级按钮门诊记录);
+    透明标签6 =
+        captionLabel(QStringLiteral("透明标签6"), QStringLiteral("患者资料库"), 超级按钮患者资料库);
+
+    透明标签5 = new QLabel(area);
+    透明标签5->setObjectName(QStringLiteral("透明标签5"));
+    透明标签5->setGeometry(376, 600, 776, 100);
+    QFont bannerFont = 透明标签5->font();
+    bannerFont.setPixelSize(44);
+    bannerFont.setBold(true);
+    bannerFont.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    透明标签5->setFont(bannerFont);
+    透明标签5->setStyleSheet(QStringLiteral("color: rgb(40, 110, 140);"));
+    透明标签5->setAlignment(Qt::AlignCenter);
+
+    菜单基本设置 = menuBar()->addMenu(QStringLiteral("[&J]基本设置"));
+    菜单患者管理 = menuBar()->addMenu(QStringLiteral("[&T]患者管理"));
+    菜单门诊记录 = menuBar()->addMenu(QStringLiteral("[&M]门诊记录"));
+    菜单基础数据 = menuBar()->addMenu(QStringLiteral("[&B]基础数据"));
+    菜单帮助 = menuBar()->addMenu(QStringLiteral("[&H]帮助"));
+    菜单基本设置->setObjectName(QStringLiteral("菜单基本设置"));
+    菜单患者管理->setObjectName(QStringLiteral("菜单患者管理"));
+    菜单门诊记录->setObjectName(QStringLiteral("菜单门诊记录"));
+    菜单基础数据->setObjectName(QStringLiteral("菜单基础数据"));
+    菜单帮助->setObjectName(QStringLiteral("菜单帮助"));
+
+    菜单项患者资料库 =
+        entry(菜单患者管理, QStringLiteral("菜单项患者资料库"), QStringLiteral("患者资料库"));
+    菜单项记录查询 =
+        entry(菜单门诊记录, QStringLiteral("菜单项记录查询"), QStringLiteral("记录查询"));
+    菜单项记账本 = entry(菜单门诊记录, QStringLiteral("菜单项记账本"), QStringLiteral("记账本"));
+    菜单项药品管理 =
+        entry(菜单基础数据, QStringLiteral("菜单项药品管理"), QStringLiteral("药品管理"));
+    菜单项检查项目管理 =
+        entry(菜单基础数据, QStringLiteral("菜单项检查项目管理"), QStringLiteral("检查项目管理"));
+    菜单项治疗项目管理 =
+        entry(菜单基础数据, QStringLiteral("菜单项治疗项目管理"), QStringLiteral("治疗项目管理"));
+    菜单项西药经验方管理 = entry(菜单基础数据, QStringLiteral("菜单项西药经验方管理"),
+                                 QStringLiteral("西药经验方管理"));
+    菜单项中药经验方管理 = entry(菜单基础数据, QStringLiteral("菜单项中药经验方管理"),
+                                 QStringLiteral("中药经验方管理"));
+    菜单项技术支持与服务 =
+        entry(菜单帮助, QStringLiteral("菜单项技术支持与服务"), QStringLiteral("技术支持与服务"));
+    菜单项数据备份 = entry(菜单帮助, QStringLiteral("菜单项数据备份"), QStringLiteral("数据备份"));
+    菜单项数据恢复 = entry(菜单帮助, QStringLiteral("菜单项数据恢复"), QStringLiteral("数据恢复"));
+
+    // Until their windows exist, the buttons and entries that would open them
+    // stay disabled rather than open something that is not there.
+    for (QWidget *button :
+         {static_cast<QWidget *>(超级按钮接诊), static_cast<QWidget *>(超级按钮药品管理),
+          static_cast<QWidget *>(超级按钮记账簿), static_cast<QWidget *>(超级按钮门诊记录),
+          static_cast<QWidget *>(超级按钮患者资料库)})
+        button->setEnabled(false);
+    for (QAction *action :
+         {菜单项患者资料库, 菜单项记录查询, 菜单项记账本, 菜单项药品管理, 菜单项检查项目管理,
+          菜单项治疗项目管理, 菜单项西药经验方管理, 菜单项中药经验方管理})
+        action->setEnabled(false);
+
+    bindModeless(超级按钮患者资料库, 菜单项患者资料库, QStringLiteral("patients"),
+                 [] { return new PatientListWindow; });
+
+    connect(菜单项技术支持与服务, &QAction::triggered, this, &MainWindow::onSupport);
+    connect(菜单项数据备份, &QAction::triggered, this, &MainWindow::onBackup);
+    connect(菜单项数据恢复, &QAction::triggered, this, &MainWindow::onRestore);
+
+    // The banner starts at the left edge with the program's name.
+    透明标签5->move(0, 透明标签5->y());
+    透明标签5->setText(QStringLiteral("澄溪智能门诊管理系统"));
+    placeBanner();
+
+    // The tray icon only when its picture can be read; without it the program
+    // runs all the same and says nothing.
+    const QString iconPath = QDir(runDirectory()).filePath(QStringLiteral("wv.ico"));
+    const QIcon trayPicture(iconPath);
+    if (QFileInfo(iconPath).isFile() && !trayPicture.availableSizes().isEmpty()) {
+        setWindowIcon(trayPicture);
+        trayIcon_ = new QSystemTrayIcon(trayPicture, this);
+        trayIcon_->show();
+    }
+}
+
+PictureButton *MainWindow::pictureButton(const QString &name, const QString &picture, int top) {
+    auto *button =
+        new PictureButton(QStringLiteral(":/pictures/") + picture + QStringLiteral(".png"),
+                          QString(), pictureSize, centralWidget());
+    button->setObjectName(name);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setGeometry(pictureLeft, top, pictureSize, pictureSize);
+    return button;
+}
+
+QLabel *MainWindow::captionLabel(const QString &name, const QString &text,
+                                 const PictureButton *above) {
+    auto *label = new QLabel(text, centralWidget());
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const QRect picture = above->geometry();
+    label->setGeometry(picture.center().x() + 1 - captionWidth / 2, picture.bottom() + 3,
+                       captionWidth, 22);
+    return label;
+}
+
+QAction *MainWindow::entry(QMenu *menu, const QString &name, const QString &text) {
+    QAction *action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+void MainWindow::placeBanner() {
+    透明标签5->setGeometry(透明标签5->x(), height() - 140, width() - 100, 透明标签5->height());
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    placeBanner();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+QWidget *MainWindow::openModeless(const QString &key, const std::function<QWidget *()> &make) {
+    QPointer<QWidget> &slot = openWindows_[key];
+    if (!slot) {
+        slot = make();
+        if (!slot) return nullptr;
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QWidget *window = slot;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void MainWindow::bindModeless(QAbstractButton *button, QAction *entry, const QString &key,
+                              const std::function<QWidget *()> &make) {
+    auto open = [this, key, make] { openModeless(key, make); };
+    if (button) {
+        button->setEnabled(true);
+        connect(button, &QAbstractButton::clicked, this, open);
+    }
+    if (entry) {
+        entry->setEnabled(true);
+        connect(entry, &QAction::triggered, this, open);
+    }
+}
+
+void MainWindow::bringToFront() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::onBackup() {
+    if (backupDatabase()) {
+        showNotice(this,
+                   QStringLiteral("数据库备份成功，路径 ") +
+                       QDir::toNativeSeparators(backupFolder()) + QStringLiteral(" "),
+                   NoticeIcon::Information, NoticeTitle);
+    } else {
+        showNotice(this, QStringLiteral("数据库备份失败！ "), NoticeIcon::Error, NoticeTitle);
+    }
+}
+
+void MainWindow::onRestore() {
+    RestoreDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::onSupport() {
+    SupportDialog dialog(this);
+    dialog.exec();
+}

@@ -1,0 +1,267 @@
+// Backups into the backup folder and restoring one in place of the live file,
+// through the functions and through RestoreDialog as a person uses it.
+
+#include "app/backup.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+#include "app/restore_dialog.h"
+#include "clinic_test.h"
+#include "core/process_values.h"
+#include "core/run_environment.h"
+#include "db/clinic_database.h"
+
+namespace {
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void addPatient(const QString &dbPath, const QString &name) {
+    rawSql(dbPath, QStringLiteral("insert into 患者资料库 (姓名) values ('%1')").arg(name));
+}
+
+// The patients' names as the program reads them.
+QStringList patientNames(const QString &dbPath) {
+    ClinicDatabase db(dbPath);
+    if (!db.open()) return {QStringLiteral("<cannot open>")};
+    ResultSet rows = db.query(QStringLiteral("select 姓名 from 患者资料库 order by HID"));
+    QStringList names;
+    while (rows.next()) names << rows.text(QStringLiteral("姓名"));
+    return names;
+}
+
+QStringList folderEntries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+}  // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestRunDirectory> run;
+    std::unique_ptr<QTemporaryDir> home;
+    QString folder;
+
+    QString backupName(int n) const {
+        return QDir(folder).filePath(QStringLiteral("门诊_2024-03-05_%1.db").arg(n));
+    }
+
+  private slots:
+    void init() {
+        run = std::make_unique<TestRunDirectory>();
+        home = std::make_unique<QTemporaryDir>();
+        folder = QDir(home->path()).filePath(QStringLiteral("门诊数据备份"));
+        setBackupFolder(folder);
+        setClinicNow(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
+    }
+    void cleanup() {
+        setBackupFolder(QString());
+        setClinicNow(QDateTime());
+        run.reset();
+        home.reset();
+    }
+
+    void backupsAreNumberedByWhatTheFolderHolds() {
+        addPatient(run->databasePath(), QStringLiteral("张三"));
+        QString first;
+        QVERIFY(backupDatabase(&first));
+        QCOMPARE(first, backupName(0));
+
+        addPatient(run->databasePath(), QStringLiteral("李四"));
+        QString second;
+        QVERIFY(backupDatabase(&second));
+        QCOMPARE(second, backupName(1));
+        // Each copy holds the data of its moment, and the live file goes on.
+        QCOMPARE(patientNames(first), QStringList{QStringLiteral("张三")});
+        QCOMPARE(patientNames(second),
+                 (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        QCOMPARE(patientNames(run->databasePath()), patientNames(second));
+
+        // Whatever else stands in the folder counts too.
+        writeFile(QDir(folder).filePath(QStringLiteral("说明.txt")), "notes");
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("旧备份")));
+        QString third;
+        QVERIFY(backupDatabase(&third));
+        QCOMPARE(third, backupName(4));
+        // Nothing but the copies themselves was left behind.
+        QCOMPARE(folderEntries(folder).size(), 5);
+    }
+
+    void failedBackupWritesNothing_data() {
+        QTest::addColumn<int>("situation");
+        QTest::newRow("name already taken") << 0;
+        QTest::newRow("folder is a file") << 1;
+        QTest::newRow("no live database") << 2;
+        QTest::newRow("live file not a database") << 3;
+    }
+    void failedBackupWritesNothing() {
+        QFETCH(int, situation);
+        QString occupied;
+        switch (situation) {
+            case 0:
+                // One file in the folder: the next name is _1, and it exists.
+                QVERIFY(QDir().mkpath(folder));
+                occupied = backupName(1);
+                writeFile(occupied, "an earlier copy");
+                break;
+            case 1:
+                writeFile(folder, "not a folder");
+                break;
+            case 2:
+                QVERIFY(QFile::remove(run->databasePath()));
+                break;
+            case 3:
+                writeFile(run->databasePath(), "scrambled");
+                break;
+        }
+        const QStringList before =
+            QFileInfo(folder).isDir() ? folderEntries(folder) : QStringList();
+        QString copy;
+        QVERIFY(!backupDatabase(&copy));
+        QVERIFY(copy.isEmpty());
+        if (QFileInfo(folder).isDir()) QCOMPARE(folderEntries(folder), before);
+        if (!occupied.isEmpty()) QCOMPARE(fileBytes(occupied), QByteArray("an earlier copy"));
+    }
+
+    void restoreBringsTheCopyBackAndKeepsTheReplacedFile() {
+        addPatient(run->databasePath(), QStringLiteral("张三"));
+        QString copy;
+        QVERIFY(backupDatabase(&copy));
+        addPatient(run->databasePath(), QStringLiteral("李四"));
+
+        QString safety;
+        QVERIFY(restoreDatabase(copy, &safety));
+        QCOMPARE(patientNames(run->databasePath()), QStringList{QStringLiteral("张三")});
+        // The file that was replaced waits in the backup folder under the next
+        // name, so the restore itself can be undone.
+        QCOMPARE(safety, backupName(1));
+        QCOMPARE(patientNames(safety),
+                 (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        QVERIFY(QFile::exists(copy));
+        // The restored file works for writing too.
+        addPatient(run->databasePath(), QStringLiteral("王五"));
+        QCOMPARE(patientNames(run->databasePath()).size(), 2);
+    }
+
+    void restoringTheLiveFileOntoItselfKeepsIt() {
+        addPatient(run->databasePath(), QStringLiteral("张三"));
+        QVERIFY(restoreDatabase(run->databasePath()));
+        QCOMPARE(patientNames(run->databasePath()), QStringList{QStringLiteral("张三")});
+    }
+
+    void restoreRefusesWhatIsNoClinicDatabase_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("sql");  // empty: write the bytes "not a database"
+        QTest::newRow("empty path") << QString() << QByteArray();
+        QTest::newRow("missing file") << QStringLiteral("none.db") << QByteArray();
+        QTest::newRow("text file") << QStringLiteral("notes.db") << QByteArray();
+        QTest::newRow("sqlite without the tables")
+            << QStringLiteral("other.db") << QByteArray("create table t(a)");
+        QTest::newRow("sqlite with one table missing")
+            << QStringLiteral("partial.db") << QByteArray("drop table 诊断名称");
+    }
+    void restoreRefusesWhatIsNoClinicDatabase() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, sql);
+        addPatient(run->databasePath(), QStringLiteral("张三"));
+        QTemporaryDir elsewhere;
+        const QString chosen = fileName.isEmpty() ? QString() : elsewhere.filePath(fileName);
+        if (fileName == QStringLiteral("notes.db")) writeFile(chosen, "not a database");
+        if (sql.startsWith("create")) {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(chosen.toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else if (!sql.isEmpty()) {
+            QVERIFY(QFile::copy(run->databasePath(), chosen));
+            rawSql(chosen, QString::fromUtf8(sql));
+        }
+        const QByteArray before = fileBytes(run->databasePath());
+
+        QVERIFY(!restoreDatabase(chosen));
+        QCOMPARE(fileBytes(run->databasePath()), before);
+        QVERIFY(!QFileInfo::exists(folder));  // no safety copy for a refused restore
+    }
+
+    void dialogRestoresAsAPersonWould_data() {
+        QTest::addColumn<bool>("goodPath");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("a backup copy")
+            << true << QStringLiteral("数据恢复成功！") << int(NoticeIcon::Information);
+        QTest::newRow("a wrong path") << false << QStringLiteral("数据恢复失败，请重新尝试！")
+                                      << int(NoticeIcon::Exclamation);
+    }
+    void dialogRestoresAsAPersonWould() {
+        QFETCH(bool, goodPath);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
+        addPatient(run->databasePath(), QStringLiteral("张三"));
+        QString copy;
+        QVERIFY(backupDatabase(&copy));
+        addPatient(run->databasePath(), QStringLiteral("李四"));
+        const QStringList liveBefore = patientNames(run->databasePath());
+
+        NoticeRecorder recorder;
+        RestoreDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("数据恢复"));
+        QCOMPARE(dialog.size(), QSize(380, 140));
+        QCOMPARE(dialog.按钮1->text(), QStringLiteral("选择文件"));
+        QCOMPARE(dialog.按钮2->text(), QStringLiteral("确认恢复"));
+        QCOMPARE(dialog.按钮3->text(), QStringLiteral("取消"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        auto *pathBox = dialog.findChild<QLineEdit *>(QStringLiteral("编辑框1"));
+        QVERIFY(pathBox);
+        typeText(pathBox,
+                 goodPath ? QDir::toNativeSeparators(copy) : copy + QStringLiteral(".missing"));
+        // Enter in the box restores nothing by itself.
+        QTest::keyClick(pathBox, Qt::Key_Return);
+        QVERIFY(recorder.notices.isEmpty());
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("按钮2")), Qt::LeftButton);
+
+        QCOMPARE(recorder.notices.size(), 1);
+        QCOMPARE(recorder.lastText(), message);
+        QCOMPARE(int(recorder.notices.last().icon), icon);
+        QCOMPARE(recorder.notices.last().title, NoticeTitle);
+        QCOMPARE(pathBox->text(),
+                 goodPath ? QDir::toNativeSeparators(copy) : copy + QStringLiteral(".missing"));
+        QCOMPARE(dialog.isVisible(), !goodPath);
+        QCOMPARE(patientNames(run->databasePath()),
+                 goodPath ? QStringList{QStringLiteral("张三")} : liveBefore);
+    }
+
+    void cancelClosesWithoutRestoring() {
+        NoticeRecorder recorder;
+        RestoreDialog dialog;
+        dialog.show();
+        typeText(dialog.编辑框1, run->databasePath());
+        QTest::mouseClick(dialog.按钮3, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(recorder.notices.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+};
+
+QTEST_MAIN(BackupTest)
+#include "backup.moc"
