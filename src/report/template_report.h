@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QLineF>
+#include <QList>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include "report/report_document.h"
+
+// The template file of that name in the grf folder beside the program.
+QString templatePath(const QString &fileName);
+
+// A form printed from a grf template: static texts, lines and frames, and
+// named parameter boxes the caller fills in.
+//
+// A template is a JSON object of the program's own making. Lengths are in
+// millimetres; item positions count from the top-left corner inside the
+// margins; font sizes are in points.
+//   "title"        the document title (preview window, PDF)
+//   "paper"        "A3" "A4" "A5" "A6" "B5", or [width, height]
+//   "orientation"  "portrait" (default) or "landscape"
+//   "margins"      one number, or [left, top, right, bottom]
+//   "font"         the default font: {"family", "size", "bold", "italic"}
+//   "items"        what the page holds, painted in order:
+//     {"type": "text", "text": "姓名：", "rect": [x, y, w, h], ...box keys}
+//     {"type": "parameter", "name": "姓名", "rect": [...], ...box keys}
+//     {"type": "line", "from": [x, y], "to": [x, y], "width": 0.3,
+//      "style": "solid" | "dash" | "dot"}
+//     {"type": "frame", "rect": [...], "width": 0.3, "fill": "#eeeeee"}
+//   box keys: "font" (overrides the default), "align" (words of left right
+//     hcenter top bottom vcenter center), "border" ("all", "none" or words of
+//     left top right bottom), "borderWidth", "fill", "padding", "wrap" (break
+//     long text into lines), "minSize" (a text too big for its box shrinks
+//     down to this size), and for parameters "list" and "lineSpacing".
+//
+// A parameter marked "list" prints its text in the fixed-pitch face with its
+// line breaks kept, shrinking the face (down to "minSize") so that its
+// longest line fits the width; a line wider still is broken. A text longer
+// than its box continues on further pages, each repeating the rest of the
+// form and numbered at the foot.
+class TemplateReport : public ReportDocument {
+  public:
+    // Reads a template; false when it is missing or not a valid layout. A
+    // report whose template failed to load prints one empty page.
+    bool load(const QString &grfPath);
+    // Why the last load failed (empty after a successful load).
+    QString errorText() const { return error_; }
+
+    // Sets the text of every box of that parameter; false for a name the
+    // template does not have.
+    bool setParameter(const QString &name, const QString &value);
+    QString parameter(const QString &name) const { return values_.value(name); }
+    // The template's parameters in the order they first appear.
+    QStringList parameterNames() const { return names_; }
+
+    QString title() const override { return title_; }
+    QPageLayout pageLayout() const override;
+
+    struct Font {
+        QString family;
+        double size = 10.0;
+        bool bold = false;
+        bool italic = false;
+    };
+    struct Item {
+        enum class Kind { Text, Parameter, Line, Frame };
+        Kind kind = Kind::Text;
+        QRectF rect;   // text, parameter and frame boxes
+        QLineF line;   // lines
+        QString text;  // the static text, or the parameter's name
+        Font font;
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        Qt::Edges borders;
+        double borderWidth = 0.2;
+        double lineWidth = 0.3;
+        Qt::PenStyle lineStyle = Qt::SolidLine;
+        QColor fill;           // invalid: no fill
+        double padding = 0.8;  // between a box's edge and its text
+        bool wrap = false;
+        bool list = false;
+        double minimumSize = 6.0;  // smallest font a box may shrink to
+        double lineSpacing = 1.0;  // list boxes: line pitch factor
+    };
+
+  protected:
+    void layoutPages() override;
+    int laidOutPageCount() const override { return pageCount_; }
+    void paintLaidOutPage(QPainter &painter, int pageIndex) override;
+
+  private:
+    // How one list box breaks its text into pages.
+    struct ListFlow {
+        double pointSize = 10.0;
+        double lineHeight = 5.0;
+        int rowsPerPage = 1;
+        QStringList rows;
+    };
+    void paintTextBox(QPainter &painter, const Item &item, const QString &text) const;
+    void paintListBox(QPainter &painter, const Item &item, const ListFlow &flow,
+                      int pageIndex) const;
+    void paintPageNumber(QPainter &painter, int pageIndex) const;
+
+    bool loaded_ = false;
+    QString error_;
+    QString title_;
+    QPageSize pageSize_ = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation_ = QPageLayout::Portrait;
+    QMarginsF margins_;
+    QList<Item> items_;
+    QStringList names_;
+    QHash<QString, QString> values_;
+    QHash<int, ListFlow> flows_;  // by item index
+    int pageCount_ = 1;
+};

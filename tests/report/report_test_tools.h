@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QTest>
+
+// Helpers of the report tests: where the templates are, and what a PDF says.
+
+// A template from the source tree, or the copy beside the program.
+inline QString sourceTemplate(const QString &fileName) {
+    for (const char *variable : {"CLINIC_SOURCE_DIR", "CLINIC_RUN_DIR"}) {
+        const QString root = qEnvironmentVariable(variable);
+        const QString path = QDir(root).filePath(QStringLiteral("grf/") + fileName);
+        if (!root.isEmpty() && QFileInfo::exists(path)) return path;
+    }
+    // Run by hand from the build tree: the copy the build put beside the program.
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../run/grf/") + fileName);
+}
+
+// The text of a PDF (one page when page > 0) as pdftotext lays it out.
+inline QString pdfText(const QString &pdfPath, int page = 0) {
+    QStringList arguments{QStringLiteral("-layout"), QStringLiteral("-enc"),
+                          QStringLiteral("UTF-8")};
+    if (page > 0)
+        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                  << QString::number(page);
+    arguments << pdfPath << QStringLiteral("-");
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning("pdftotext failed: %s", process.readAllStandardError().constData());
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Text without spaces and line breaks: pdftotext may or may not see a gap
+// as narrow as a proportional space.
+inline QString compact(QString text) {
+    return text.remove(u' ').remove(u'\n');
+}
+
+// The page number at the foot of a page, as compact() leaves it.
+inline QString pageFoot(int page, int pages) {
+    return QStringLiteral("第%1页/共%2页").arg(page).arg(pages);
+}
+
+// A word of a PDF page and the top-left corner of its box, in points.
+struct PdfWord {
+    QString text;
+    double x = 0;
+    double y = 0;
+};
+
+// Every word of a PDF, as pdftotext finds it: a run of text between spaces.
+inline QList<PdfWord> pdfWords(const QString &pdfPath) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)"[^>]*>([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    for (auto match = word.globalMatch(html); match.hasNext();) {
+        const auto found = match.next();
+        words.append(
+            {found.captured(3), found.captured(1).toDouble(), found.captured(2).toDouble()});
+    }
+    return words;
+}
