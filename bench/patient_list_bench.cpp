@@ -41,8 +41,8 @@ double bestMilliseconds(const std::function<void()> &run) {
 
 int rawScan(const QString &path, const QString &sql) {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         qFatal("raw open failed");
     const QByteArray bytes = gb18030::encode(sql);
     sqlite3_stmt *statement = nullptr;
@@ -85,13 +85,14 @@ int main(int argc, char *argv[]) {
     const QString fragment = QStringLiteral("zs");
 
     int rawRows = 0;
-    const double raw = bestMilliseconds([&] { rawRows = rawScan(databasePath(), patients::allPatientsSql()); });
+    const double raw =
+        bestMilliseconds([&] { rawRows = rawScan(databasePath(), patients::allPatientsSql()); });
     const double load = bestMilliseconds([&] { window.loadList(patients::allPatientsSql()); });
     const int listed = window.高级表格1->rowCountWithTitle() - 1;
 
     int rawFound = 0;
-    const double rawSearch =
-        bestMilliseconds([&] { rawFound = rawScan(databasePath(), patients::searchSql(fragment)); });
+    const double rawSearch = bestMilliseconds(
+        [&] { rawFound = rawScan(databasePath(), patients::searchSql(fragment)); });
     window.编辑框姓名->setText(fragment);
     const double search = bestMilliseconds([&] { window.loadList(patients::searchSql(fragment)); });
     const int found = window.高级表格1->rowCountWithTitle() - 1;

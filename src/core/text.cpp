@@ -17,17 +17,28 @@ QString doubledQuotes(const QString &text) {
 }
 
 QString plainNumberText(double value, int significantDigits) {
-    if (!std::isfinite(value)) return QStringLiteral("0");
-    if (value == 0) return QStringLiteral("0");
-    const int integerDigits = int(std::floor(std::log10(std::fabs(value)))) + 1;
-    const int decimals = std::clamp(significantDigits - integerDigits, 0, 340);
-    QString text = QString::number(value, 'f', decimals);
+    if (!std::isfinite(value) || value == 0) return QStringLiteral("0");
+    // The rounded digits and the exponent, then the point put where it
+    // belongs: no exponent ever reaches the text.
+    const QString scientific = QString::number(value, 'e', significantDigits - 1);
+    const qsizetype e = scientific.indexOf(u'e');
+    const bool negative = scientific.startsWith(u'-');
+    QString digits = scientific.mid(negative ? 1 : 0, e - (negative ? 1 : 0));
+    digits.remove(u'.');
+    const int exponent = scientific.mid(e + 1).toInt();
+    QString text;
+    if (exponent < 0) {
+        text = QStringLiteral("0.") + QString(-exponent - 1, u'0') + digits;
+    } else if (exponent + 1 >= digits.size()) {
+        text = digits + QString(exponent + 1 - digits.size(), u'0');
+    } else {
+        text = digits.left(exponent + 1) + u'.' + digits.mid(exponent + 1);
+    }
     if (text.contains(u'.')) {
         while (text.endsWith(u'0')) text.chop(1);
         if (text.endsWith(u'.')) text.chop(1);
     }
-    if (text == QLatin1String("-0")) text = QStringLiteral("0");
-    return text;
+    return negative && text != QLatin1String("0") ? u'-' + text : text;
 }
 
 }  // namespace

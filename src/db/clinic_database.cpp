@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <QRegularExpression>
+#include <vector>
 
 #include "core/gb18030.h"
 #include "core/run_environment.h"
+#include "core/text.h"
 #include "db/text_match.h"
 
 namespace {
@@ -35,7 +37,8 @@ ClinicDatabase::~ClinicDatabase() {
 bool ClinicDatabase::open() {
     close();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         lastError_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
@@ -111,16 +114,18 @@ ResultSet ClinicDatabase::query(const QString &sql) {
         if (!result.columnByFoldedName_.contains(folded)) result.columnByFoldedName_[folded] = c;
     }
 
+    // sqlite3_column_text gives no bytes for NULL, and the text form of a
+    // number stored in a numeric column. The pointers stay valid until the
+    // next step.
+    std::vector<const char *> texts(static_cast<size_t>(columns));
+    std::vector<int> lengths(static_cast<size_t>(columns));
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
-            // sqlite3_column_text gives no bytes for NULL, and the text form
-            // of a number stored in a numeric column.
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
-            result.cells_.append(text ? result.store(text, sqlite3_column_bytes(statement, c))
-                                      : ResultSet::Cell{});
+            texts[c] = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+            lengths[c] = texts[c] ? sqlite3_column_bytes(statement, c) : 0;
         }
-        ++result.rowCount_;
+        result.appendRow(texts.data(), lengths.data());
     }
     if (rc != SQLITE_DONE) {
         fail(QStringLiteral("query"));
@@ -140,10 +145,9 @@ bool ClinicDatabase::execute(const QString &sql) {
     return rc == SQLITE_DONE || fail(QStringLiteral("execute"));
 }
 
-bool ClinicDatabase::hasColumn(const QString &table, const QString &column) {
-    const ResultSet columns =
-        query(QStringLiteral("select name from pragma_table_info(") + QStringLiteral("'") +
-              QString(table).replace(u'\'', QStringLiteral("''")) + QStringLiteral("')"));
+bool ClinicDatabase::isKeyColumn(const QString &table, const QString &column) {
+    const ResultSet columns = query(QStringLiteral("select name from pragma_table_info(") +
+                                    sqlLiteral(table) + QStringLiteral(") where pk = 1"));
     for (int row = 0; row < columns.rowCount(); ++row) {
         if (columns.text(row, 0).compare(column, Qt::CaseInsensitive) == 0) return true;
     }
@@ -178,8 +182,9 @@ bool ClinicDatabase::locate(const QString &condition) {
         return false;
     }
     const QString column = match.captured(1);
-    if (!hasColumn(table_, column)) {
-        lastError_ = QStringLiteral("locate: no column ") + column;
+    if (!isKeyColumn(table_, column)) {
+        lastError_ =
+            QStringLiteral("locate: not the key of ") + table_ + QStringLiteral(": ") + column;
         return false;
     }
     const qint64 key = match.captured(3).toLongLong();

@@ -75,7 +75,7 @@ class ClinicDatabase {
     bool bindValues(sqlite3_stmt *statement, const FieldValues &values, int first = 1);
     bool runWrite(const QString &sql, const FieldValues &values, qint64 key, bool withKey);
     bool fail(const QString &what);
-    bool hasColumn(const QString &table, const QString &column);
+    bool isKeyColumn(const QString &table, const QString &column);
 
     QString path_;
     sqlite3 *db_ = nullptr;

@@ -1,38 +1,109 @@
 #include "db/result_set.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "core/gb18030.h"
 #include "core/text.h"
+
+// The rows lie in large blocks, each row in one piece: first the end offset
+// of every cell (4 bytes each, the top bit marking NULL), then the cells'
+// bytes. Nothing already stored is ever moved, and the blocks are handed to
+// the kernel as candidates for huge pages: filling a list of 100 000 visits
+// then costs a few hundred page faults instead of tens of thousands.
+struct ResultSet::Storage {
+    static constexpr size_t kBlockSize = size_t(2) << 20;
+    static constexpr quint32 kNull = 0x80000000u;
+
+    struct Block {
+        char *data;
+        size_t size;
+        size_t used;
+    };
+    struct RowPlace {
+        quint32 block;
+        quint32 offset;
+    };
+
+    std::vector<Block> blocks;
+    std::vector<RowPlace> rows;
+
+    ~Storage() {
+        for (const Block &b : blocks) std::free(b.data);
+    }
+
+    char *reserve(size_t bytes) {
+        // Rows start 4-byte aligned, for their offsets.
+        if (!blocks.empty()) {
+            Block &last = blocks.back();
+            const size_t start = (last.used + 3) & ~size_t(3);
+            if (start + bytes <= last.size) {
+                rows.push_back({quint32(blocks.size() - 1), quint32(start)});
+                last.used = start + bytes;
+                return last.data + start;
+            }
+        }
+        const size_t size = std::max(kBlockSize, (bytes + kBlockSize - 1) & ~(kBlockSize - 1));
+        void *data = nullptr;
+        if (posix_memalign(&data, kBlockSize, size) != 0)
+            qFatal("out of memory for a query result");
+#ifdef MADV_HUGEPAGE
+        madvise(data, size, MADV_HUGEPAGE);
+#endif
+        blocks.push_back({static_cast<char *>(data), size, bytes});
+        rows.push_back({quint32(blocks.size() - 1), 0});
+        return static_cast<char *>(data);
+    }
+};
+
+void ResultSet::appendRow(const char *const *texts, const int *lengths) {
+    if (!storage_) storage_ = std::make_shared<Storage>();
+    const int columns = columnCount();
+    size_t bytes = 0;
+    for (int c = 0; c < columns; ++c) bytes += texts[c] ? size_t(lengths[c]) : 0;
+    char *row = storage_->reserve(sizeof(quint32) * columns + bytes);
+    auto *ends = reinterpret_cast<quint32 *>(row);
+    char *data = row + sizeof(quint32) * columns;
+    quint32 end = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (texts[c]) {
+            std::memcpy(data + end, texts[c], size_t(lengths[c]));
+            end += quint32(lengths[c]);
+            ends[c] = end;
+        } else {
+            ends[c] = end | Storage::kNull;
+        }
+    }
+    ++rowCount_;
+}
+
+const char *ResultSet::cellBytes(int row, int column, int *length) const {
+    if (row < 0 || row >= rowCount_ || column < 0 || column >= columnCount()) return nullptr;
+    const Storage::RowPlace place = storage_->rows[size_t(row)];
+    const char *start = storage_->blocks[place.block].data + place.offset;
+    const auto *ends = reinterpret_cast<const quint32 *>(start);
+    if (ends[column] & Storage::kNull) return nullptr;
+    const quint32 begin = column == 0 ? 0 : ends[column - 1] & ~Storage::kNull;
+    *length = int(ends[column] - begin);
+    return start + sizeof(quint32) * columnCount() + begin;
+}
 
 int ResultSet::columnIndex(const QString &name) const {
     return columnByFoldedName_.value(name.toCaseFolded(), -1);
 }
 
-const ResultSet::Cell *ResultSet::cell(int row, int column) const {
-    if (row < 0 || row >= rowCount_ || column < 0 || column >= columnCount()) return nullptr;
-    const Cell &c = cells_[qsizetype(row) * columnCount() + column];
-    return c.length < 0 ? nullptr : &c;
-}
-
-ResultSet::Cell ResultSet::store(const char *bytes, int length) {
-    constexpr qsizetype kChunkSize = 1 << 20;
-    if (chunks_.isEmpty() || chunks_.last().capacity() - chunks_.last().size() < length) {
-        QByteArray chunk;
-        chunk.reserve(std::max<qsizetype>(kChunkSize, length));
-        chunks_.append(chunk);
-    }
-    QByteArray &chunk = chunks_.last();
-    Cell c{int(chunks_.size() - 1), int(chunk.size()), length};
-    chunk.append(bytes, length);
-    return c;
-}
-
 QString ResultSet::text(int row, int column) const {
-    const Cell *c = cell(row, column);
-    return c ? gb18030::decode(chunks_[c->chunk].constData() + c->offset, c->length) : QString();
+    int length = 0;
+    const char *bytes = cellBytes(row, column, &length);
+    return bytes ? gb18030::decode(bytes, length) : QString();
 }
 
 bool ResultSet::isNull(int row, int column) const {
-    return cell(row, column) == nullptr;
+    int length = 0;
+    return cellBytes(row, column, &length) == nullptr;
 }
 
 qint64 ResultSet::integer(int row, int column) const {

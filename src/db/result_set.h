@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
 // All rows of one query, held as the bytes the file stores. Row and column
 // counts are known before anything is read; a cell is decoded when it is read,
@@ -40,21 +41,17 @@ class ResultSet {
 
   private:
     friend class ClinicDatabase;
-    struct Cell {
-        int chunk = 0;
-        int offset = 0;
-        int length = -1;  // -1: NULL
-    };
-    // Appends the bytes of one cell. They go into fixed chunks, so that a
-    // growing result never copies what it already holds.
-    Cell store(const char *bytes, int length);
-    const Cell *cell(int row, int column) const;
+    // Adds one row; texts[c] is null for a NULL cell.
+    void appendRow(const char *const *texts, const int *lengths);
+    // Where the bytes of a cell lie; null for NULL.
+    const char *cellBytes(int row, int column, int *length) const;
 
+    struct Storage;
     bool ok_ = false;
     int rowCount_ = 0;
     int current_ = -1;
     QStringList columnNames_;
     QHash<QString, int> columnByFoldedName_;
-    QList<QByteArray> chunks_;
-    QVector<Cell> cells_;
+    // Shared by copies: a result set never changes once its query is done.
+    std::shared_ptr<Storage> storage_;
 };

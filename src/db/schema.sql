@@ -1,7 +1,8 @@
 -- The clinic database as the program is delivered with it: eight tables.
 -- Column order matters: the drug, examination and treatment lists read their
 -- columns by position. Columns compared as numbers carry numeric affinity, so
--- a stored '7' lies between '5' and '10' while '' stays ''.
+-- a stored '7' lies between '5' and '10' while '' stays ''. Temperature and
+-- blood sugar are measured with decimals: as reals, 37.0 reads back as 37.0.
 
 CREATE TABLE 患者资料库 (
     HID INTEGER PRIMARY KEY,
@@ -37,12 +38,12 @@ CREATE TABLE 接诊记录 (
     高血压 TEXT,
     过敏史 TEXT,
     过敏源 TEXT,
-    体温 NUMERIC,
+    体温 REAL,
     心率 TEXT,
     收缩压 NUMERIC,
     舒张压 NUMERIC,
     呼吸 TEXT,
-    血糖 NUMERIC,
+    血糖 REAL,
     主诉 TEXT,
     症状及体征 TEXT,
     初步诊断 TEXT,

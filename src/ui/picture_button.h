@@ -6,7 +6,7 @@
 // windows' toolbars show them. The picture is 50×50 or 28×28 pixels.
 class PictureButton : public QToolButton {
     Q_OBJECT
-public:
+  public:
     PictureButton(const QString &picture, const QString &caption, int pictureSize,
                   QWidget *parent = nullptr);
 };

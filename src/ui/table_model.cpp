@@ -47,7 +47,8 @@ int TableModel::dataRowCount() const {
 
 void TableModel::materialise(int keepRows) {
     if (!rowsFromQuery_) return;
-    const int rows = keepRows < 0 ? queryRows_.rowCount() : std::min(keepRows, queryRows_.rowCount());
+    const int rows =
+        keepRows < 0 ? queryRows_.rowCount() : std::min(keepRows, queryRows_.rowCount());
     QVector<QString> cells(qsizetype(rows) * titles_.size());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < titles_.size(); ++c)
@@ -80,11 +81,9 @@ QString TableModel::text(int row, int column) const {
 
 void TableModel::setText(int row, int column, const QString &text) {
     if (row < 0 || row >= dataRowCount() || column < 0 || column >= titles_.size()) return;
-    if (rowsFromQuery_) {
-        beginResetModel();
-        materialise();
-        endResetModel();
-    }
+    // The texts stay the same, only their keeping changes: no reset, so the
+    // view keeps its cursor and scroll position.
+    materialise();
     cells_[qsizetype(row) * titles_.size() + column] = text;
     emit dataChanged(index(row, column), index(row, column));
 }

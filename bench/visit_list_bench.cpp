@@ -1,0 +1,221 @@
+// How fast the visit records list loads 100 000 visits, against a plain
+// sqlite3 loop over the same query in the same run.
+//
+//   visit_list_bench [visits]
+//
+// (a) raw: open, prepare, step every row, read every column's bytes, close;
+// (b) load: ClinicDatabase open + query + close, then the list grid takes the
+//     rows (its cells are worked out only when shown);
+// (c) decode: every shown cell read once afterwards, as printing the list
+//     would.
+// Each is run five times; the best run counts.
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <functional>
+
+#include "core/gb18030.h"
+#include "core/text.h"
+#include "db/clinic_database.h"
+#include "db/database_file.h"
+#include "synthetic_data.h"
+#include "ui/list_grid.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRuns = 5;
+
+double bestMilliseconds(const std::function<void()> &run, const std::function<void()> &setUp = {}) {
+    double best = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        if (setUp) setUp();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+// Every byte of every column of every row, as sqlite3 hands them out.
+qint64 rawScan(const QString &path, const QString &sql, int *rows) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        qFatal("raw open failed");
+    const QByteArray bytes = gb18030::encode(sql);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
+        SQLITE_OK)
+        qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
+    const int columns = sqlite3_column_count(statement);
+    qint64 touched = 0;
+    *rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            const auto *text = sqlite3_column_text(statement, c);
+            const int length = sqlite3_column_bytes(statement, c);
+            touched += length + (text && length ? text[length - 1] : 0);
+        }
+        ++*rows;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return touched;
+}
+
+// The visit records list: 14 columns, the JZID hidden, each cell worked out
+// from its row as that window does.
+QList<ListGrid::Column> visitColumns() {
+    return {{u"序号"_s, 70}, {u"门诊ID"_s, 0},   {u"就诊时间"_s, 140}, {u"姓名"_s, 80},
+            {u"性别"_s, 70}, {u"年龄"_s, 70},    {u"住址"_s, 240},     {u"体温"_s, 70},
+            {u"心率"_s, 70}, {u"血压"_s, 120},   {u"血糖"_s, 70},      {u"初步诊断"_s, 300},
+            {u"收费"_s, 70}, {u"接诊医生"_s, 80}};
+}
+
+QVector<TableModel::CellFunction> visitCells(const ResultSet &rows) {
+    const auto at = [&rows](const QString &name) { return rows.columnIndex(name); };
+    const auto plain = [](int column) -> TableModel::CellFunction {
+        return [column](const ResultSet &r, int row) { return r.text(row, column); };
+    };
+    const int date = at(u"日期"_s), age = at(u"年龄"_s), ageUnit = at(u"岁月"_s),
+              systolic = at(u"收缩压"_s), diastolic = at(u"舒张压"_s), paid = at(u"实际入账"_s);
+    return {
+        [](const ResultSet &r, int row) { return QString::number(r.rowCount() - row); },
+        plain(at(u"JZID"_s)),
+        // Stored as the date-time text it is shown as; parsing it through
+        // QDateTime in local time would cost more than all other cells together.
+        plain(date),
+        plain(at(u"姓名"_s)),
+        plain(at(u"性别"_s)),
+        [age, ageUnit](const ResultSet &r, int row) {
+            return r.text(row, age) + r.text(row, ageUnit);
+        },
+        plain(at(u"住址"_s)),
+        plain(at(u"体温"_s)),
+        plain(at(u"心率"_s)),
+        [systolic, diastolic](const ResultSet &r, int row) {
+            return r.text(row, systolic) + u'/' + r.text(row, diastolic);
+        },
+        plain(at(u"血糖"_s)),
+        plain(at(u"初步诊断"_s)),
+        [paid](const ResultSet &r, int row) { return moneyText(r.text(row, paid)); },
+        plain(at(u"医生"_s)),
+    };
+}
+
+struct Measure {
+    int rows = 0;
+    double raw = 0, load = 0, query = 0, grid = 0, decode = 0, clear = 0;
+    QList<double> decodeByColumn;
+};
+
+Measure measure(const QString &path, const QString &sql, ListGrid &grid) {
+    Measure m;
+    qint64 sink = 0;
+    const auto query = [&path, &sql] {
+        ClinicDatabase db(path);
+        if (!db.open()) qFatal("open failed");
+        ResultSet rows = db.query(sql);
+        if (!rows.ok()) qFatal("query failed: %s", qPrintable(db.lastError()));
+        return rows;
+    };
+    m.raw = bestMilliseconds([&] { sink += rawScan(path, sql, &m.rows); });
+    // A reload: the grid still shows the rows of the query before.
+    m.load = bestMilliseconds([&] {
+        ResultSet rows = query();
+        QVector<TableModel::CellFunction> cells = visitCells(rows);
+        grid.loadRows(std::move(rows), std::move(cells));
+    });
+    if (grid.rowCountWithTitle() != m.rows + 1) qFatal("the grid lost rows");
+
+    // The two halves of the load on their own.
+    ResultSet kept;
+    m.query = bestMilliseconds([&] { kept = query(); });
+    m.grid = bestMilliseconds([&] { grid.loadRows(kept, visitCells(kept)); });
+
+    const TableModel *model = grid.tableModel();
+    m.decode = bestMilliseconds([&] {
+        for (int r = 0; r < model->dataRowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (!grid.isColumnHidden(c)) sink += model->text(r, c).size();
+    });
+    for (int c = 0; c < model->columnCount(); ++c) {
+        m.decodeByColumn << bestMilliseconds([&] {
+            for (int r = 0; r < model->dataRowCount(); ++r) sink += model->text(r, c).size();
+        });
+    }
+    // Emptying a loaded list, as a window does before it lists again.
+    m.clear = bestMilliseconds([&] { grid.setRowCountWithTitle(1); },
+                               [&] { grid.loadRows(kept, visitCells(kept)); });
+    if (sink == 0) qFatal("nothing was read");
+    return m;
+}
+
+QString ms(double value) {
+    return QString::number(value, 'f', 1) + u" ms"_s;
+}
+
+void report(QTextStream &out, const QString &what, const Measure &m, const ListGrid &grid) {
+    out << what << ": " << m.rows << " rows, best of " << kRuns << "\n"
+        << "  raw sqlite3 loop           " << ms(m.raw) << "\n"
+        << "  load (query + grid)        " << ms(m.load) << "\n"
+        << "    query alone              " << ms(m.query) << "\n"
+        << "    grid alone               " << ms(m.grid) << "\n"
+        << "  decode every shown cell    " << ms(m.decode) << "\n";
+    for (int c = 0; c < m.decodeByColumn.size(); ++c)
+        out << "    " << grid.columnTitle(c).leftJustified(10) << "             "
+            << ms(m.decodeByColumn[c]) << "\n";
+    out << "  empty the loaded list      " << ms(m.clear) << "\n"
+        << "  load / raw                 " << QString::number(m.load / m.raw, 'f', 2) << "\n"
+        << "  (load + decode) / raw      " << QString::number((m.load + m.decode) / m.raw, 'f', 2)
+        << "\n";
+    out.flush();
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int visits = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QTextStream out(stdout);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"wv638.db"_s);
+    QString error;
+    if (!createDatabaseFile(path, &error)) qFatal("%s", qPrintable(error));
+    QElapsedTimer timer;
+    timer.start();
+    if (!synthetic::addVisits(path, visits, {}, &error)) qFatal("%s", qPrintable(error));
+    out << "wrote " << visits << " synthetic visits in " << timer.elapsed() << " ms\n";
+    out.flush();
+
+    ListGrid grid;
+    grid.setColumns(visitColumns());
+    grid.tableModel()->setAlternateColours(true);
+
+    const Measure plain =
+        measure(path, u"select * from 接诊记录 where 删除 = '假' order by JZID desc"_s, grid);
+    report(out, u"select * where 删除 = '假'"_s, plain, grid);
+
+    // The list's own query: every name (likePattern of the empty text) over
+    // the whole range. The raw loop runs it with SQLite's built-in like, the
+    // program with whatever like its connection carries.
+    const Measure windowQuery =
+        measure(path,
+                u"select * from 接诊记录 where 姓名||拼音简码 like "_s + likePattern(QString()) +
+                    u"and  删除 = '假' and 日期 between "_s + sqlLiteral(u"2000-01-01 00:00:00"_s) +
+                    u" and "_s + sqlLiteral(u"2100-01-01 00:00:00"_s) + u" order by JZID desc "_s,
+                grid);
+    report(out, u"the visit list's query (like '%%', date range)"_s, windowQuery, grid);
+
+    out << "goal: load / raw at most 1.50 -> "
+        << (plain.load / plain.raw <= 1.5 ? "met" : "NOT met") << "\n";
+    return 0;
+}
