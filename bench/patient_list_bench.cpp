@@ -17,6 +17,7 @@
 #include <QTextStream>
 #include <functional>
 
+#include "bench_tools.h"
 #include "core/gb18030.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
@@ -25,47 +26,6 @@
 #include "patients/patient_queries.h"
 #include "synthetic_data.h"
 #include "ui/list_grid.h"
-
-namespace {
-
-double bestMilliseconds(const std::function<void()> &run) {
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
-int rawScan(const QString &path, const QString &sql) {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        qFatal("raw open failed");
-    const QByteArray bytes = gb18030::encode(sql);
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
-        SQLITE_OK)
-        qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
-    const int columns = sqlite3_column_count(statement);
-    int rows = 0;
-    qint64 touched = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const auto *text = sqlite3_column_text(statement, c);
-            const int length = sqlite3_column_bytes(statement, c);
-            touched += length + (text && length ? text[length - 1] : 0);
-        }
-        ++rows;
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return touched > 0 ? rows : rows;
-}
-
-}  // namespace
 
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -85,16 +45,18 @@ int main(int argc, char *argv[]) {
     const QString fragment = QStringLiteral("zs");
 
     int rawRows = 0;
-    const double raw =
-        bestMilliseconds([&] { rawRows = rawScan(databasePath(), patients::allPatientsSql()); });
-    const double load = bestMilliseconds([&] { window.loadList(patients::allPatientsSql()); });
+    const double raw = bench::bestMilliseconds(
+        [&] { bench::rawScan(databasePath(), patients::allPatientsSql(), &rawRows); });
+    const double load =
+        bench::bestMilliseconds([&] { window.loadList(patients::allPatientsSql()); });
     const int listed = window.高级表格1->rowCountWithTitle() - 1;
 
     int rawFound = 0;
-    const double rawSearch = bestMilliseconds(
-        [&] { rawFound = rawScan(databasePath(), patients::searchSql(fragment)); });
+    const double rawSearch = bench::bestMilliseconds(
+        [&] { bench::rawScan(databasePath(), patients::searchSql(fragment), &rawFound); });
     window.编辑框姓名->setText(fragment);
-    const double search = bestMilliseconds([&] { window.loadList(patients::searchSql(fragment)); });
+    const double search =
+        bench::bestMilliseconds([&] { window.loadList(patients::searchSql(fragment)); });
     const int found = window.高级表格1->rowCountWithTitle() - 1;
 
     out << "patients: " << count << " (raw rows " << rawRows << ", listed " << listed << ")\n";

@@ -17,6 +17,7 @@
 #include <QTextStream>
 #include <functional>
 
+#include "bench_tools.h"
 #include "core/gb18030.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
@@ -27,47 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kRuns = 5;
-
-double bestMilliseconds(const std::function<void()> &run, const std::function<void()> &setUp = {}) {
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        if (setUp) setUp();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
-// Every byte of every column of every row, as sqlite3 hands them out.
-qint64 rawScan(const QString &path, const QString &sql, int *rows) {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        qFatal("raw open failed");
-    const QByteArray bytes = gb18030::encode(sql);
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
-        SQLITE_OK)
-        qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
-    const int columns = sqlite3_column_count(statement);
-    qint64 touched = 0;
-    *rows = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const auto *text = sqlite3_column_text(statement, c);
-            const int length = sqlite3_column_bytes(statement, c);
-            touched += length + (text && length ? text[length - 1] : 0);
-        }
-        ++*rows;
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return touched;
-}
 
 // The visit records list: 14 columns, the JZID hidden, each cell worked out
 // from its row as that window does.
@@ -125,9 +85,9 @@ Measure measure(const QString &path, const QString &sql, ListGrid &grid) {
         if (!rows.ok()) qFatal("query failed: %s", qPrintable(db.lastError()));
         return rows;
     };
-    m.raw = bestMilliseconds([&] { sink += rawScan(path, sql, &m.rows); });
+    m.raw = bench::bestMilliseconds([&] { sink += bench::rawScan(path, sql, &m.rows); });
     // A reload: the grid still shows the rows of the query before.
-    m.load = bestMilliseconds([&] {
+    m.load = bench::bestMilliseconds([&] {
         ResultSet rows = query();
         QVector<TableModel::CellFunction> cells = visitCells(rows);
         grid.loadRows(std::move(rows), std::move(cells));
@@ -136,23 +96,23 @@ Measure measure(const QString &path, const QString &sql, ListGrid &grid) {
 
     // The two halves of the load on their own.
     ResultSet kept;
-    m.query = bestMilliseconds([&] { kept = query(); });
-    m.grid = bestMilliseconds([&] { grid.loadRows(kept, visitCells(kept)); });
+    m.query = bench::bestMilliseconds([&] { kept = query(); });
+    m.grid = bench::bestMilliseconds([&] { grid.loadRows(kept, visitCells(kept)); });
 
     const TableModel *model = grid.tableModel();
-    m.decode = bestMilliseconds([&] {
+    m.decode = bench::bestMilliseconds([&] {
         for (int r = 0; r < model->dataRowCount(); ++r)
             for (int c = 0; c < model->columnCount(); ++c)
                 if (!grid.isColumnHidden(c)) sink += model->text(r, c).size();
     });
     for (int c = 0; c < model->columnCount(); ++c) {
-        m.decodeByColumn << bestMilliseconds([&] {
+        m.decodeByColumn << bench::bestMilliseconds([&] {
             for (int r = 0; r < model->dataRowCount(); ++r) sink += model->text(r, c).size();
         });
     }
     // Emptying a loaded list, as a window does before it lists again.
-    m.clear = bestMilliseconds([&] { grid.setRowCountWithTitle(1); },
-                               [&] { grid.loadRows(kept, visitCells(kept)); });
+    m.clear = bench::bestMilliseconds([&] { grid.setRowCountWithTitle(1); },
+                                      [&] { grid.loadRows(kept, visitCells(kept)); });
     if (sink == 0) qFatal("nothing was read");
     return m;
 }
@@ -162,7 +122,7 @@ QString ms(double value) {
 }
 
 void report(QTextStream &out, const QString &what, const Measure &m, const ListGrid &grid) {
-    out << what << ": " << m.rows << " rows, best of " << kRuns << "\n"
+    out << what << ": " << m.rows << " rows, best of " << bench::kRuns << "\n"
         << "  raw sqlite3 loop           " << ms(m.raw) << "\n"
         << "  load (query + grid)        " << ms(m.load) << "\n"
         << "    query alone              " << ms(m.query) << "\n"

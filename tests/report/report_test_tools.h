@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTest>
 
+#include "clinic_test.h"
+
 // Helpers of the report tests: where the templates are, and what a PDF says.
 
 // A template from the source tree, or the copy beside the program.
@@ -20,23 +22,6 @@ inline QString sourceTemplate(const QString &fileName) {
     // Run by hand from the build tree: the copy the build put beside the program.
     return QDir(QCoreApplication::applicationDirPath())
         .filePath(QStringLiteral("../run/grf/") + fileName);
-}
-
-// The text of a PDF (one page when page > 0) as pdftotext lays it out.
-inline QString pdfText(const QString &pdfPath, int page = 0) {
-    QStringList arguments{QStringLiteral("-layout"), QStringLiteral("-enc"),
-                          QStringLiteral("UTF-8")};
-    if (page > 0)
-        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
-                  << QString::number(page);
-    arguments << pdfPath << QStringLiteral("-");
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qWarning("pdftotext failed: %s", process.readAllStandardError().constData());
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 // Text without spaces and line breaks: pdftotext may or may not see a gap

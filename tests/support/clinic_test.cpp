@@ -80,14 +80,17 @@ void onNextModal(std::function<void(QWidget *)> action) {
 }
 
 QString pdfText(const QString &pdfPath, int page) {
-    QStringList args{QStringLiteral("-layout")};
+    QStringList args{QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
     if (page > 0)
         args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
              << QString::number(page);
     args << pdfPath << QStringLiteral("-");
     QProcess process;
     process.start(QStringLiteral("pdftotext"), args);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return QString();
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning("pdftotext failed: %s", process.readAllStandardError().constData());
+        return QString();
+    }
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

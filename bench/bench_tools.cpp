@@ -1,0 +1,49 @@
+#include "bench_tools.h"
+
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+
+#include "core/gb18030.h"
+
+namespace bench {
+
+double bestMilliseconds(const std::function<void()> &run, const std::function<void()> &setUp) {
+    double best = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        if (setUp) setUp();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+qint64 rawScan(const QString &path, const QString &sql, int *rows) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        qFatal("raw open failed");
+    const QByteArray bytes = gb18030::encode(sql);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
+        SQLITE_OK)
+        qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
+    const int columns = sqlite3_column_count(statement);
+    qint64 touched = 0;
+    *rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            const auto *text = sqlite3_column_text(statement, c);
+            const int length = sqlite3_column_bytes(statement, c);
+            touched += length + (text && length ? text[length - 1] : 0);
+        }
+        ++*rows;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return touched;
+}
+
+}  // namespace bench

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// What every benchmark measures the program against, in the same run.
+namespace bench {
+
+constexpr int kRuns = 5;
+
+// The best of kRuns runs, in milliseconds; setUp runs untimed before each.
+double bestMilliseconds(const std::function<void()> &run, const std::function<void()> &setUp = {});
+
+// The raw sqlite3 loop: open (as the program does, without mutexes), prepare
+// the query as GB18030 bytes, step every row and read every column's bytes,
+// close. Returns a sum over the bytes, so that no reading is optimised away;
+// *rows gets the row count.
+qint64 rawScan(const QString &databasePath, const QString &sql, int *rows);
+
+}  // namespace bench
