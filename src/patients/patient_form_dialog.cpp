@@ -10,17 +10,8 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "patients/patient_list_window.h"
+#include "ui/named.h"
 #include "ui/notice.h"
-
-namespace {
-
-template <typename T>
-T *named(T *widget, const QString &name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-}  // namespace
 
 PatientFormDialog::PatientFormDialog(const QString &heading, const QString &cancelName,
                                      PatientListWindow *list, QWidget *parent)

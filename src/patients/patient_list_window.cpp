@@ -17,6 +17,7 @@
 #include "report/list_report.h"
 #include "ui/list_grid.h"
 #include "ui/list_print.h"
+#include "ui/named.h"
 #include "ui/notice.h"
 #include "ui/picture_button.h"
 
@@ -25,12 +26,6 @@ namespace {
 int screenWidth() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : 1366;
-}
-
-template <typename T>
-T *named(T *widget, const QString &name) {
-    widget->setObjectName(name);
-    return widget;
 }
 
 }  // namespace
