@@ -140,12 +140,9 @@ class Generator {
         const int quantity = 1 + below(2);
         const double lineFee = item.price * quantity;
         *fee += float(lineFee);
-        lines << QStringList{QString::number(item.id),
-                             item.name,
-                             item.unit,
-                             QString::number(quantity),
-                             plainNumberText(item.price),
-                             plainNumberText(lineFee)};
+        // id, name, quantity, unit, amount: the cells an item line is saved with.
+        lines << QStringList{QString::number(item.id), item.name, QString::number(quantity),
+                             item.unit, plainNumberText(lineFee)};
         return PrescriptionText::join(lines);
     }
 

@@ -30,14 +30,23 @@ void sqlLike(sqlite3_context *context, int argc, sqlite3_value **argv) {
         }
         escape = escapeText.first();
     }
-    sqlite3_result_int(context, likeMatches(valueText(argv[0]), valueText(argv[1]), escape));
+    // The pattern is decoded once per statement: SQLite keeps it with the
+    // statement for as long as the pattern argument stays the same.
+    const auto *kept = static_cast<const QList<uint> *>(sqlite3_get_auxdata(context, 0));
+    const QList<uint> pattern = kept ? *kept : valueText(argv[0]).toUcs4();
+    sqlite3_result_int(context, likeMatches(pattern, valueText(argv[1]).toUcs4(), escape));
+    if (!kept)
+        sqlite3_set_auxdata(context, 0, new QList<uint>(pattern),
+                            [](void *p) { delete static_cast<QList<uint> *>(p); });
 }
 
 }  // namespace
 
-bool likeMatches(const QString &patternText, const QString &textText, char32_t escape) {
-    const QList<uint> pattern = patternText.toUcs4();
-    const QList<uint> text = textText.toUcs4();
+bool likeMatches(const QString &pattern, const QString &text, char32_t escape) {
+    return likeMatches(pattern.toUcs4(), text.toUcs4(), escape);
+}
+
+bool likeMatches(const QList<uint> &pattern, const QList<uint> &text, char32_t escape) {
     qsizetype p = 0, t = 0;
     qsizetype starPattern = -1, starText = 0;
     while (t < text.size()) {

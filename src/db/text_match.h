@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The LIKE of the clinic database, character by character. SQLite's own LIKE
@@ -9,6 +10,8 @@
 // run of characters, _ one character, Latin letters match in either case,
 // and an escape character, when given, takes the next one literally.
 bool likeMatches(const QString &pattern, const QString &text, char32_t escape = 0);
+// The same on code points already decoded.
+bool likeMatches(const QList<uint> &pattern, const QList<uint> &text, char32_t escape = 0);
 
 struct sqlite3;
 // Puts likeMatches in place of like() (two and three arguments) on a

@@ -96,14 +96,11 @@ void PatientListWindow::resizeEvent(QResizeEvent *event) {
 
 void PatientListWindow::loadList(const QString &sql) {
     ClinicDatabase db;
-    bool reachable = db.open();
-    if (!reachable) {
+    // Said once, whether the file or its table is missing; the list then
+    // shows only its title row.
+    if (!db.open() || !db.openTable(patients::kTable))
         showNotice(this, QStringLiteral("数据库连接失败，请稍后再试！"), NoticeIcon::Error,
                    QStringLiteral("提示信息"));
-    } else if (!db.openTable(patients::kTable)) {
-        showNotice(this, QStringLiteral("数据库连接失败，请稍后再试！"), NoticeIcon::Error,
-                   QStringLiteral("提示信息"));
-    }
     高级表格1->loadRows(db.query(sql), patients::listCells(clinicNow().date()));
     db.close();
 }

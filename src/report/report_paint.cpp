@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/gb18030.h"
+#include "core/text.h"
 
 namespace report {
 
@@ -67,9 +68,7 @@ int characterCells(char32_t character) {
 }
 
 int textCells(const QString &text) {
-    int cells = 0;
-    for (const char32_t character : QStringView(text).toUcs4()) cells += characterCells(character);
-    return cells;
+    return gbkLength(text);
 }
 
 double fixedLineHeight(double pointSize) {
