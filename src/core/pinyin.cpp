@@ -29,7 +29,39 @@ bool isHan(char16_t c) {
            (c >= 0xF900 && c <= 0xFAFF);
 }
 
+// Surnames whose reading differs from the character's common one, and the
+// surnames of two characters (whose second character must not start a word
+// of its own).
+struct Surname {
+    const char16_t *name;
+    const char *code;
+};
+constexpr Surname kSurnames[] = {
+    {u"欧阳", "oy"}, {u"司马", "sm"}, {u"诸葛", "zg"}, {u"上官", "sg"}, {u"尉迟", "yc"},
+    {u"万俟", "mq"}, {u"澹台", "tt"}, {u"夏侯", "xh"}, {u"长孙", "zs"}, {u"单于", "cy"},
+    {u"令狐", "lh"}, {u"皇甫", "hf"}, {u"东方", "df"}, {u"慕容", "mr"}, {u"宇文", "yw"},
+    {u"公孙", "gs"}, {u"司徒", "st"}, {u"司空", "sk"}, {u"轩辕", "xy"}, {u"端木", "dm"},
+    {u"南宫", "ng"}, {u"呼延", "hy"}, {u"独孤", "dg"}, {u"闻人", "wr"}, {u"赫连", "hl"},
+    {u"曾", "z"},    {u"单", "s"},    {u"解", "x"},    {u"仇", "q"},    {u"区", "o"},
+    {u"查", "z"},    {u"朴", "p"},    {u"覃", "q"},    {u"翟", "z"},    {u"缪", "m"},
+    {u"尉", "y"},    {u"盖", "g"},    {u"召", "s"},    {u"乐", "y"},    {u"种", "c"},
+    {u"长", "c"},    {u"重", "c"},    {u"秘", "b"},    {u"冼", "x"},    {u"折", "s"},
+    {u"员", "y"},    {u"繁", "p"},    {u"能", "n"},    {u"宿", "s"},    {u"句", "g"},
+    {u"瞿", "q"},    {u"沈", "s"},    {u"柏", "b"},    {u"薄", "b"},    {u"褚", "c"},
+    {u"卜", "b"},    {u"纪", "j"},    {u"过", "g"},    {u"任", "r"},    {u"华", "h"},
+    {u"涂", "t"},    {u"谌", "c"},    {u"蕃", "p"},    {u"隗", "w"},    {u"眭", "s"},
+};
+
 }  // namespace
+
+QString personNameInitials(const QString &name) {
+    for (const Surname &s : kSurnames) {
+        const QString surname = QString::fromUtf16(s.name);
+        if (name.startsWith(surname))
+            return QLatin1String(s.code) + pinyinInitials(name.mid(surname.size()));
+    }
+    return pinyinInitials(name);
+}
 
 char pinyinInitial(char16_t character) {
     if (!isHan(character)) return 0;

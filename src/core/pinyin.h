@@ -9,6 +9,11 @@
 // and a trailing odd byte is ignored.
 QString pinyinInitials(const QString &name);
 
+// The pinyin code of a person's name: the first character, or a surname of
+// two characters, read as a surname (曾 z, 单 s, 尉迟 yc), the rest as
+// pinyinInitials reads it.
+QString personNameInitials(const QString &name);
+
 // The lower-case initial of the first pinyin reading of one character, or
 // 0 when it has none.
 char pinyinInitial(char16_t character);
