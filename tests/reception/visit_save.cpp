@@ -1,0 +1,314 @@
+// Saving a visit without the window: the visit row column by column, the
+// dispensed counters, and a save that fails changing nothing.
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QTest>
+#include <memory>
+
+#include "clinic_test.h"
+#include "core/process_values.h"
+#include "core/run_environment.h"
+#include "db/clinic_database.h"
+#include "reception/visit_record.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 addDrug(const QString &name, const QString &category, const QVariant &dispensed) {
+    ClinicDatabase db;
+    FieldValues values{{u"商品名"_s, name},   {u"规格"_s, u"0.25g×24粒"_s},
+                       {u"单位"_s, u"盒"_s},  {u"价格"_s, u"12.5"_s},
+                       {u"类别"_s, category}, {u"拼音简码"_s, u"X"_s}};
+    if (dispensed.isValid()) values.append({u"出库量"_s, dispensed});
+    if (!db.open() || !db.insertRow(u"药品表"_s, values)) qFatal("cannot seed a drug");
+    return db.lastInsertKey();
+}
+
+QString dispensed(qint64 drugId) {
+    return rawSql(databasePath(),
+                  u"select 出库量 from 药品表 where YID = "_s + QString::number(drugId))
+        .value(0, u"<no row>"_s);
+}
+
+QString stored(const QString &column, qint64 visitId = 1) {
+    return rawSql(databasePath(), u"select "_s + column + u" from 接诊记录 where JZID = "_s +
+                                      QString::number(visitId))
+        .value(0, u"<no row>"_s);
+}
+
+int visitCount() {
+    return rawSql(databasePath(), u"select count(*) from 接诊记录"_s).value(0).toInt();
+}
+
+QStringList westernLine(qint64 id, const QString &name, const QString &quantity,
+                        const QString &fee) {
+    return {QString::number(id), name, u"0.25g×24粒"_s, quantity, u"0.5g"_s, u"口服 日三次"_s, fee};
+}
+
+QStringList herbalLine(qint64 id, const QString &name, const QString &amount, const QString &fee) {
+    return {QString::number(id), name, u"统"_s, amount, fee};
+}
+
+VisitRecord sampleVisit(qint64 westernDrug, qint64 herb) {
+    VisitRecord v;
+    v.patientId = 7;
+    v.pinyin = u"ZS"_s;
+    v.name = u"张三"_s;
+    v.sex = u"男"_s;
+    v.age = u"40"_s;
+    v.ageUnit = u"岁"_s;
+    v.phone = u"13800001111"_s;
+    v.idNumber = u"110101198401010011"_s;
+    v.address = u"东村 3 号"_s;
+    v.diabetes = u"否"_s;
+    v.hypertension = u"是"_s;
+    v.allergy = u"有"_s;
+    v.allergens = u"青霉素"_s;
+    v.temperature = u"36.5"_s;
+    v.pulse = u"72"_s;
+    v.systolic = u"130"_s;
+    v.diastolic = u"85"_s;
+    v.respiration = u"18"_s;
+    v.bloodSugar = QString();
+    v.complaint = u"咳嗽三天"_s;
+    v.symptoms = u"咽红"_s;
+    v.diagnosis = u"上呼吸道感染"_s;
+    v.western = {westernLine(westernDrug, u"阿莫西林胶囊"_s, u"2盒"_s, u"25"_s)};
+    v.herbal = {herbalLine(herb, u"甘草"_s, u"10g"_s, u"5"_s)};
+    v.examinations = {{u"1"_s, u"血常规"_s, u"1"_s, u"次"_s, u"15"_s}};
+    v.treatments = {};
+    v.herbUsage = u"水煎服 日一剂"_s;
+    v.herbDoses = u"7"_s;
+    v.westernFee = u"25.00"_s;
+    v.herbFee = u"35"_s;
+    v.examFee = u"15.00"_s;
+    v.treatmentFee = u"0.00"_s;
+    v.total = u"75.00"_s;
+    v.advice = u"多饮白开水，注意休息"_s;
+    return v;
+}
+
+const QDateTime kSavedAt(QDate(2024, 3, 5), QTime(8, 7, 6));
+
+ClinicProfile profile() {
+    return {u"清溪卫生室"_s, u"李医生"_s, u"admin"_s};
+}
+
+}  // namespace
+
+class VisitSaveTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { run_ = std::make_unique<TestRunDirectory>(); }
+    void cleanup() { run_.reset(); }
+
+    void storesEveryColumn();
+    void writesTheColumnsInTheirOrder();
+    void receivedAmount_data();
+    void receivedAmount();
+    void countsWhatWasDispensed();
+    void skipsADrugNoLongerInTheCatalog();
+    void keepsEveryWesternLine();
+    void failedSaveChangesNothing_data();
+    void failedSaveChangesNothing();
+
+  private:
+    std::unique_ptr<TestRunDirectory> run_;
+};
+
+void VisitSaveTest::storesEveryColumn() {
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s, u"中西成药"_s, {});
+    const qint64 herb = addDrug(u"甘草"_s, u"中药饮片"_s, 3.0);
+    const VisitSaveResult result = saveVisit(sampleVisit(drug, herb), kSavedAt, profile());
+    QVERIFY2(result.saved, qPrintable(result.error));
+    QCOMPARE(result.visitId, 1);
+
+    const QList<QPair<QString, QString>> expected{
+        {u"日期"_s, u"2024-03-05 08:07:06"_s},
+        {u"患者ID"_s, u"7"_s},
+        {u"typeof(患者ID)"_s, u"integer"_s},
+        {u"姓名"_s, u"张三"_s},
+        {u"拼音简码"_s, u"ZS"_s},
+        {u"性别"_s, u"男"_s},
+        {u"年龄"_s, u"40"_s},
+        {u"岁月"_s, u"岁"_s},
+        {u"电话"_s, u"13800001111"_s},
+        {u"身份证"_s, u"110101198401010011"_s},
+        {u"住址"_s, u"东村 3 号"_s},
+        {u"糖尿病"_s, u"否"_s},
+        {u"高血压"_s, u"是"_s},
+        {u"过敏史"_s, u"有"_s},
+        {u"过敏源"_s, u"青霉素"_s},
+        {u"体温"_s, u"36.5"_s},
+        {u"心率"_s, u"72"_s},
+        {u"收缩压"_s, u"130"_s},
+        {u"舒张压"_s, u"85"_s},
+        {u"呼吸"_s, u"18"_s},
+        {u"血糖"_s, QString()},
+        {u"主诉"_s, u"咳嗽三天"_s},
+        {u"症状及体征"_s, u"咽红"_s},
+        {u"初步诊断"_s, u"上呼吸道感染"_s},
+        {u"西药处方"_s, u"%1□阿莫西林胶囊□0.25g×24粒□2盒□0.5g□口服 日三次□25"_s.arg(drug)},
+        {u"中药处方"_s, u"%1□甘草□统□10g□5"_s.arg(herb)},
+        {u"检查项目"_s, u"1□血常规□1□次□15"_s},
+        {u"治疗方"_s, QString()},
+        {u"西药费"_s, u"25.00"_s},
+        {u"中药费"_s, u"35"_s},
+        {u"检查费"_s, u"15.00"_s},
+        {u"治疗费"_s, u"0.00"_s},
+        {u"合计"_s, u"75.00"_s},
+        {u"提交人"_s, u"admin"_s},
+        {u"实际入账"_s, u"75.00"_s},
+        {u"欠费"_s, QString()},
+        {u"医嘱"_s, u"多饮白开水，注意休息"_s},
+        {u"中药剂次"_s, u"7"_s},
+        {u"中药用法"_s, u"水煎服 日一剂"_s},
+        {u"医生"_s, u"李医生"_s},
+        {u"删除"_s, u"假"_s},
+    };
+    for (const auto &[column, value] : expected) QCOMPARE(stored(column), value);
+
+    // 2盒 raises the counter by 2 from nothing; 10g with 7 doses by 10.
+    QCOMPARE(dispensed(drug), u"2.0"_s);
+    QCOMPARE(dispensed(herb), u"13.0"_s);
+}
+
+void VisitSaveTest::writesTheColumnsInTheirOrder() {
+    QStringList columns;
+    for (const FieldValue &field :
+         visit_record::visitRowFields(sampleVisit(1, 2), kSavedAt, profile()))
+        columns << field.column;
+    QCOMPARE(columns.join(u' '),
+             u"日期 患者ID 姓名 拼音简码 性别 年龄 岁月 电话 身份证 住址 糖尿病 高血压 过敏史 "
+             "过敏源 体温 心率 收缩压 舒张压 呼吸 血糖 主诉 症状及体征 初步诊断 西药处方 中药处方 "
+             "检查项目 治疗方 西药费 中药费 检查费 治疗费 合计 提交人 实际入账 欠费 医嘱 中药剂次 "
+             "中药用法 医生"_s);
+}
+
+void VisitSaveTest::receivedAmount_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("owed");
+    QTest::addColumn<QString>("storedReceived");
+    QTest::newRow("nothing typed: the total") << QString() << QString() << u"75.00"_s;
+    QTest::newRow("20 typed, 55 owing") << u"20"_s << u"55"_s << u"20"_s;
+}
+
+void VisitSaveTest::receivedAmount() {
+    QFETCH(QString, typed);
+    QFETCH(QString, owed);
+    QFETCH(QString, storedReceived);
+    VisitRecord visit = sampleVisit(0, 0);
+    visit.received = typed;
+    visit.owed = owed;
+    QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
+    QCOMPARE(stored(u"实际入账"_s), storedReceived);
+    QCOMPARE(stored(u"欠费"_s), owed);
+    // Owing only when something was typed: 欠费 > 0 and 欠费 != ''.
+    QCOMPARE(
+        rawSql(databasePath(), u"select count(*) from 接诊记录 where 欠费 > 0 and 欠费 != ''"_s)
+            .value(0),
+        owed.isEmpty() ? u"0"_s : u"1"_s);
+}
+
+void VisitSaveTest::countsWhatWasDispensed() {
+    const qint64 drug = addDrug(u"维生素C片"_s, u"中西成药"_s, 5.0);
+    const qint64 herb = addDrug(u"黄芪"_s, u"中药饮片"_s, {});
+    VisitRecord visit = sampleVisit(drug, herb);
+    // The same drug twice, a quantity that is no number, a herb typed by hand
+    // without a drug id.
+    visit.western = {westernLine(drug, u"维生素C片"_s, u"1盒"_s, u"3"_s),
+                     westernLine(drug, u"维生素C片"_s, u"2.5盒"_s, u"7.5"_s),
+                     westernLine(drug, u"维生素C片"_s, u"两盒"_s, u"0"_s)};
+    visit.herbal = {herbalLine(herb, u"黄芪"_s, u"15g"_s, u"3"_s),
+                    {QString(), u"自采草药"_s, QString(), u"20g"_s, u"0"_s}};
+    QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
+    QCOMPARE(dispensed(drug), u"8.0"_s);
+    QCOMPARE(dispensed(herb), u"15.0"_s);
+}
+
+void VisitSaveTest::skipsADrugNoLongerInTheCatalog() {
+    const qint64 kept = addDrug(u"维生素C片"_s, u"中西成药"_s, 1.0);
+    const qint64 gone = addDrug(u"阿莫西林胶囊"_s, u"中西成药"_s, 4.0);
+    const qint64 other = addDrug(u"布洛芬"_s, u"中西成药"_s, 9.0);
+    rawSql(databasePath(), u"delete from 药品表 where YID = "_s + QString::number(gone));
+    VisitRecord visit = sampleVisit(0, 0);
+    visit.western = {westernLine(gone, u"阿莫西林胶囊"_s, u"2盒"_s, u"25"_s),
+                     westernLine(kept, u"维生素C片"_s, u"3盒"_s, u"9"_s)};
+    visit.herbal = {};
+    const VisitSaveResult result = saveVisit(visit, kSavedAt, profile());
+    QVERIFY2(result.saved, qPrintable(result.error));
+    QCOMPARE(dispensed(kept), u"4.0"_s);
+    QCOMPARE(dispensed(other), u"9.0"_s);
+    QCOMPARE(dispensed(gone), u"<no row>"_s);
+    QCOMPARE(rawSql(databasePath(), u"select count(*) from 药品表"_s).value(0), u"2"_s);
+    QVERIFY(stored(u"西药处方"_s).startsWith(QString::number(gone) + u"□阿莫西林胶囊"_s));
+}
+
+void VisitSaveTest::keepsEveryWesternLine() {
+    const qint64 drug = addDrug(u"维生素C片"_s, u"中西成药"_s, 0.0);
+    VisitRecord visit = sampleVisit(0, 0);
+    visit.western.clear();
+    for (int i = 1; i <= 25; ++i)
+        visit.western << westernLine(drug, u"药%1"_s.arg(i), u"1盒"_s, u"1"_s);
+    QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
+    const QString text = stored(u"西药处方"_s);
+    QCOMPARE(text.count(u'☆'), 24);
+    QVERIFY(text.endsWith(u"药25□0.25g×24粒□1盒□0.5g□口服 日三次□1"_s));
+    QCOMPARE(dispensed(drug), u"25.0"_s);
+}
+
+void VisitSaveTest::failedSaveChangesNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("the visit insert refused") << u"trigger"_s;
+    QTest::newRow("the file missing") << u"missing"_s;
+    QTest::newRow("the file locked by another program") << u"locked"_s;
+    QTest::newRow("the disk full") << u"full"_s;
+}
+
+void VisitSaveTest::failedSaveChangesNothing() {
+    QFETCH(QString, fault);
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s, u"中西成药"_s, 4.0);
+    const qint64 herb = addDrug(u"甘草"_s, u"中药饮片"_s, 3.0);
+    const VisitRecord visit = sampleVisit(drug, herb);
+
+    sqlite3 *other = nullptr;
+    if (fault == u"trigger"_s) {
+        rawSql(databasePath(),
+               u"create trigger refuse before insert on 接诊记录 begin "
+               "select raise(abort, 'visit refused'); end"_s);
+    } else if (fault == u"missing"_s) {
+        QVERIFY(QFile::rename(databasePath(), databasePath() + u".away"_s));
+    } else if (fault == u"locked"_s) {
+        QCOMPARE(sqlite3_open(databasePath().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    VisitSaveResult result;
+    if (fault == u"full"_s) {
+        // No page may be added to the file: the counters still fit in their
+        // pages, the visit row with its long text does not. The limit holds
+        // for one connection, so the save runs on that one.
+        ClinicDatabase db(databasePath());
+        QVERIFY(db.open());
+        QVERIFY(db.execute(u"pragma max_page_count = "_s +
+                           rawSql(databasePath(), u"pragma page_count"_s).value(0)));
+        VisitRecord big = visit;
+        big.symptoms = QString(20000, u'咳');
+        result = saveVisit(db, big, kSavedAt, profile());
+    } else {
+        result = saveVisit(visit, kSavedAt, profile());
+    }
+    if (other) sqlite3_close(other);
+    if (fault == u"missing"_s) QVERIFY(QFile::rename(databasePath() + u".away"_s, databasePath()));
+
+    QVERIFY(!result.saved);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(visitCount(), 0);
+    QCOMPARE(dispensed(drug), u"4.0"_s);
+    QCOMPARE(dispensed(herb), u"3.0"_s);
+}
+
+QTEST_GUILESS_MAIN(VisitSaveTest)
+#include "visit_save.moc"
