@@ -6,8 +6,8 @@ QString NoticeTitle;
 QString selectedPatientId;
 QString selectedDrugId;
 int drugDialogMode = 0;
-int visitQueryMode = 0;
-QStringList advancedQueryClauses(20);
+int visitQueryMode = simpleVisitQuery;
+QStringList advancedQueryClauses(12);
 
 qint64 currentPatientId = 0;
 QString currentPatientPinyin;

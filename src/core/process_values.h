@@ -25,7 +25,11 @@ extern QString selectedPatientId;         // patient list → patient edit dialo
 extern QString selectedDrugId;            // drug list → drug dialog (YID text)
 extern int drugDialogMode;                // drug list → drug dialog
 extern int visitQueryMode;                // advanced query → visit records
-extern QStringList advancedQueryClauses;  // advanced query → visit records (20 texts)
+extern QStringList advancedQueryClauses;  // advanced query → visit records (12 texts)
+// The values of visitQueryMode: the visit records list shows the query of its
+// own boxes, or the clauses of the advanced query.
+inline constexpr int simpleVisitQuery = 0;
+inline constexpr int advancedVisitQuery = 1;
 
 // The visit being recorded at reception.
 extern qint64 currentPatientId;  // HID of the bound patient, 0 = none

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "db/clinic_database.h"
+#include "ui/list_grid.h"
+
+// The book of unpaid fees: its SQL texts, row mapping, sum and settlement,
+// apart from its window.
+namespace records {
+
+// The grey hint of the name box; while the box holds it, no name filter
+// applies.
+inline const QString kNameHint = QStringLiteral("姓名\\拼音简码");
+
+// Every visit that still owes, as the book opens.
+QString openingArrearsSql();
+// Every visit that still owes, as the book lists after a settlement.
+QString allArrearsSql();
+// The owing visits of a range of days, of one name or pinyin fragment unless
+// the box holds the hint.
+QString arrearsSearchSql(const QString &nameBox, const QDate &firstDay, const QDate &lastDay);
+
+enum ArrearsColumn {
+    kTick = 0,
+    kArrearsNumber,
+    kArrearsName,
+    kArrearsSex,
+    kArrearsAge,
+    kArrearsAddress,
+    kArrearsVisitId,
+    kArrearsVisitTime,
+    kArrearsTotal,
+    kArrearsOwed,
+    kArrearsDiagnosis,
+    kArrearsColumnCount
+};
+QList<ListGrid::Column> arrearsColumns();
+QVector<TableModel::CellFunction> arrearsCells(const ResultSet &rows);
+
+// The sum owed by the given amounts (stored texts), added in single
+// precision as the fee sums are, written with two decimals.
+QString owedSum(const QStringList &owedTexts);
+
+// Settles the visits of the given keys together: each one's 欠费 becomes
+// the integer 0 and nothing else changes. A visit no longer in the file is
+// skipped. All of them are settled or, when anything fails, none; false then,
+// with the file unchanged.
+bool settleVisits(const QList<qint64> &visitIds, QString *error = nullptr);
+
+}  // namespace records
