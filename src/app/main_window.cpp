@@ -2,16 +2,23 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <memory>
 
 #include "app/backup.h"
 #include "app/restore_dialog.h"
 #include "app/support_dialog.h"
+#include "catalogs/drug_catalog_window.h"
+#include "catalogs/exam_item_list_window.h"
+#include "catalogs/herb_template_list_window.h"
+#include "catalogs/treatment_item_list_window.h"
+#include "catalogs/western_template_list_window.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "patients/patient_list_window.h"
@@ -111,6 +118,20 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
     bindModeless(超级按钮患者资料库, 菜单项患者资料库, QStringLiteral("patients"),
                  [] { return new PatientListWindow; });
+    bindModeless(超级按钮药品管理, 菜单项药品管理, QStringLiteral("drugs"),
+                 [] { return new DrugCatalogWindow; });
+    // The item catalogs and the template windows open modal from the menu.
+    const auto bindModal = [this](QAction *action, std::function<QDialog *()> make) {
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [make] {
+            std::unique_ptr<QDialog> window(make());
+            window->exec();
+        });
+    };
+    bindModal(菜单项检查项目管理, [this] { return new ExamItemListWindow(this); });
+    bindModal(菜单项治疗项目管理, [this] { return new TreatmentItemListWindow(this); });
+    bindModal(菜单项西药经验方管理, [this] { return new WesternTemplateListWindow(this); });
+    bindModal(菜单项中药经验方管理, [this] { return new HerbTemplateListWindow(this); });
 
     connect(菜单项技术支持与服务, &QAction::triggered, this, &MainWindow::onSupport);
     connect(菜单项数据备份, &QAction::triggered, this, &MainWindow::onBackup);
@@ -209,13 +230,16 @@ void MainWindow::bringToFront() {
 }
 
 void MainWindow::onBackup() {
-    if (backupDatabase()) {
+    QString failure;
+    if (backupDatabase(nullptr, &failure)) {
         showNotice(this,
                    QStringLiteral("数据库备份成功，路径 ") +
                        QDir::toNativeSeparators(backupFolder()) + QStringLiteral(" "),
                    NoticeIcon::Information, NoticeTitle);
     } else {
-        showNotice(this, QStringLiteral("数据库备份失败！ "), NoticeIcon::Error, NoticeTitle);
+        // The reason names the folder, so the doctor knows where to look.
+        showNotice(this, QStringLiteral("数据库备份失败！ \n") + failure, NoticeIcon::Error,
+                   NoticeTitle);
     }
 }
 
