@@ -1,0 +1,401 @@
+#include "reception/patient_block.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/process_values.h"
+#include "core/run_environment.h"
+#include "core/text.h"
+#include "db/clinic_database.h"
+#include "patients/patient_queries.h"
+#include "reception/leave_check.h"
+#include "reception/patient_pick_dialog.h"
+#include "reception/reception_queries.h"
+#include "reception/reception_window.h"
+#include "reception/signal_field.h"
+#include "ui/named.h"
+#include "ui/notice.h"
+
+namespace {
+
+const QString kLanwoTitle = QStringLiteral("澜沃科技温馨提示");
+
+QLabel *caption(const QString &text, QWidget *parent, int x, int y, int width) {
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(x, y, width, 24);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QComboBox *choice(const QString &name, const QStringList &items, QWidget *parent) {
+    auto *box = named(new QComboBox(parent), name);
+    // Editable, as the block's checks expect: the doctor may type into it.
+    box->setEditable(true);
+    box->addItems(items);
+    return box;
+}
+
+}  // namespace
+
+PatientBlock::PatientBlock(ReceptionWindow &window) : QObject(&window), w_(window) {
+    build();
+
+    connect(w_.编辑框姓名, &QLineEdit::textChanged, this, &PatientBlock::onNameChanged);
+    connect(w_.编辑框患者ID, &SignalField::written, this, &PatientBlock::onPatientIdWritten);
+    connect(w_.编辑框查找ID, &SignalField::written, this, &PatientBlock::onPickedIdWritten);
+    connect(w_.编辑框id, &SignalField::written, this, &PatientBlock::onIdWritten);
+    connect(w_.编辑框年龄, &QLineEdit::textChanged, this, &PatientBlock::onAgeOrUnitChanged);
+    connect(w_.组合框岁月, &QComboBox::currentIndexChanged, this,
+            &PatientBlock::onAgeOrUnitChanged);
+    connect(w_.组合框性别, &QComboBox::activated, this, &PatientBlock::onSexSelected);
+    connect(w_.组合框过敏史, &QComboBox::activated, this, &PatientBlock::onAllergySelected);
+    connect(w_.按钮查找, &QPushButton::clicked, this, &PatientBlock::onSearchClicked);
+    connect(w_.按钮添加患者, &QPushButton::clicked, this, &PatientBlock::onRegisterClicked);
+
+    LeaveCheck::install(w_.编辑框姓名, [this] { checkName(); });
+    LeaveCheck::install(w_.编辑框年龄, [this] { checkAge(); });
+    LeaveCheck::install(w_.编辑框电话, [this] { checkPhone(); });
+    LeaveCheck::install(w_.编辑框身份证号码, [this] { checkIdNumber(); });
+    LeaveCheck::install(w_.编辑框住址,
+                        [this] { w_.编辑框住址->setText(w_.编辑框住址->text().trimmed()); });
+    LeaveCheck::install(w_.组合框过敏史, [this] {
+        checkChoice(w_.组合框过敏史, QStringLiteral("有"), QStringLiteral("无"),
+                    QStringLiteral("请填写此患者是否有药物过敏史，默认为无"));
+    });
+    LeaveCheck::install(w_.组合框高血压, [this] {
+        checkChoice(w_.组合框高血压, QStringLiteral("是"), QStringLiteral("否"),
+                    QStringLiteral("请选择此患者是否有高血压慢病史"));
+    });
+    LeaveCheck::install(w_.组合框糖尿病, [this] {
+        checkChoice(w_.组合框糖尿病, QStringLiteral("是"), QStringLiteral("否"),
+                    QStringLiteral("请选择填写此患者是否有糖尿病慢病史"));
+    });
+}
+
+void PatientBlock::build() {
+    auto *box = w_.分组框1 = named(new QGroupBox(&w_), QStringLiteral("分组框1"));
+    box->setGeometry(0, 50, 420, 207);
+
+    caption(QStringLiteral("姓名"), box, 4, 16, 38);
+    w_.编辑框姓名 = named(new QLineEdit(box), QStringLiteral("编辑框姓名"));
+    w_.编辑框姓名->setGeometry(44, 16, 112, 24);
+    w_.编辑框姓名->setStyleSheet(QStringLiteral("background: rgb(238, 250, 253);"));
+    caption(QStringLiteral("性别"), box, 158, 16, 34);
+    w_.组合框性别 =
+        choice(QStringLiteral("组合框性别"), {QStringLiteral("男"), QStringLiteral("女")}, box);
+    w_.组合框性别->setGeometry(194, 16, 54, 24);
+    caption(QStringLiteral("年龄"), box, 250, 16, 34);
+    w_.编辑框年龄 = named(new QLineEdit(box), QStringLiteral("编辑框年龄"));
+    w_.编辑框年龄->setGeometry(286, 16, 62, 24);
+    w_.组合框岁月 =
+        choice(QStringLiteral("组合框岁月"), {QStringLiteral("岁"), QStringLiteral("月")}, box);
+    w_.组合框岁月->setEditable(false);
+    w_.组合框岁月->setGeometry(352, 16, 60, 24);
+
+    caption(QStringLiteral("电话"), box, 4, 46, 38);
+    w_.编辑框电话 = named(new QLineEdit(box), QStringLiteral("编辑框电话"));
+    w_.编辑框电话->setGeometry(44, 46, 150, 24);
+    caption(QStringLiteral("出生日期"), box, 196, 46, 62);
+    w_.日期框1 = named(new QDateTimeEdit(box), QStringLiteral("日期框1"));
+    w_.日期框1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    w_.日期框1->setCalendarPopup(true);
+    w_.日期框1->setGeometry(260, 46, 152, 24);
+    w_.日期框1->setDateTime(clinicNow());
+
+    caption(QStringLiteral("身份证号码"), box, 4, 76, 72);
+    w_.编辑框身份证号码 = named(new QLineEdit(box), QStringLiteral("编辑框身份证号码"));
+    w_.编辑框身份证号码->setGeometry(78, 76, 334, 24);
+    caption(QStringLiteral("住址"), box, 4, 106, 38);
+    w_.编辑框住址 = named(new QLineEdit(box), QStringLiteral("编辑框住址"));
+    w_.编辑框住址->setGeometry(44, 106, 368, 24);
+
+    const QStringList yesNo = {QStringLiteral("否"), QStringLiteral("是")};
+    caption(QStringLiteral("高血压"), box, 4, 136, 46);
+    w_.组合框高血压 = choice(QStringLiteral("组合框高血压"), yesNo, box);
+    w_.组合框高血压->setGeometry(52, 136, 48, 24);
+    caption(QStringLiteral("糖尿病"), box, 102, 136, 46);
+    w_.组合框糖尿病 = choice(QStringLiteral("组合框糖尿病"), yesNo, box);
+    w_.组合框糖尿病->setGeometry(150, 136, 48, 24);
+    caption(QStringLiteral("过敏史"), box, 200, 136, 46);
+    w_.组合框过敏史 =
+        choice(QStringLiteral("组合框过敏史"), {QStringLiteral("无"), QStringLiteral("有")}, box);
+    w_.组合框过敏史->setGeometry(248, 136, 48, 24);
+    w_.编辑框过敏源 = named(new QLineEdit(box), QStringLiteral("编辑框过敏源"));
+    w_.编辑框过敏源->setPlaceholderText(QStringLiteral("过敏源"));
+    w_.编辑框过敏源->setGeometry(300, 136, 112, 24);
+
+    w_.分组框6 = named(new QGroupBox(box), QStringLiteral("分组框6"));
+    w_.分组框6->setGeometry(4, 164, 412, 40);
+    w_.编辑框查找 = named(new QLineEdit(w_.分组框6), QStringLiteral("编辑框查找"));
+    w_.编辑框查找->setGeometry(6, 8, 178, 26);
+    w_.按钮查找 =
+        named(new QPushButton(QStringLiteral("查找"), w_.分组框6), QStringLiteral("按钮查找"));
+    w_.按钮查找->setGeometry(190, 7, 64, 28);
+    w_.按钮添加患者 = named(new QPushButton(QStringLiteral("添加到患者资料库"), w_.分组框6),
+                            QStringLiteral("按钮添加患者"));
+    w_.按钮添加患者->setGeometry(260, 7, 146, 28);
+}
+
+bool PatientBlock::isUnbound() const {
+    return w_.编辑框id->text() == QStringLiteral("0");
+}
+
+// ---- Name lookup ----
+
+void PatientBlock::onNameChanged() {
+    if (patientLoadGuard) return;
+    lookUpName();
+}
+
+void PatientBlock::lookUpName() {
+    ClinicDatabase db;
+    db.open();
+    const ResultSet rows = db.query(reception::nameLookupSql(w_.编辑框姓名->text()));
+    db.close();
+
+    if (rows.rowCount() == 1) {
+        const reception::RegisterPatient p = reception::readPatient(rows, 0);
+        w_.组合框性别->setCurrentText(p.sex);
+        w_.编辑框电话->setText(p.phone);
+        w_.编辑框住址->setText(p.address);
+        w_.编辑框身份证号码->setText(p.idNumber);
+        w_.组合框高血压->setCurrentText(p.hypertension);
+        w_.组合框糖尿病->setCurrentText(p.diabetes);
+        w_.组合框过敏史->setCurrentText(p.allergy);
+        // Binding comes before the age: while bound, showing the age must not
+        // move the birthday it was computed from.
+        w_.编辑框患者ID->write(QString::number(p.hid));
+        showBirthday(p.birthday);
+        applyLock();
+    } else if (rows.rowCount() == 0) {
+        applyNoPatientDefaults();
+        w_.编辑框患者ID->write(QStringLiteral("0"));
+        w_.日期框1->setEnabled(true);
+        w_.按钮添加患者->setEnabled(true);
+        for (QLineEdit *box : {w_.编辑框年龄, w_.编辑框电话, w_.编辑框住址, w_.编辑框身份证号码})
+            box->setReadOnly(false);
+    } else {
+        // Namesakes: the doctor picks the right one with "查找".
+        applyNoPatientDefaults();
+        w_.编辑框患者ID->write(QStringLiteral("0"));
+        w_.日期框1->setEnabled(true);
+        w_.编辑框查找->setText(w_.编辑框姓名->text());
+        w_.按钮添加患者->setEnabled(false);
+    }
+}
+
+void PatientBlock::showBirthday(const QString &storedBirthday) {
+    const QDate birthday = patients::storedDate(storedBirthday);
+    const QDateTime now = clinicNow();
+    const auto age = reception::ageFromBirthday(birthday, now);
+    if (!age) {
+        // No date in the register: today's date and no age, rather than the
+        // previous patient's values or the year 1.
+        w_.日期框1->setDateTime(now);
+        w_.编辑框年龄->clear();
+        w_.组合框岁月->setCurrentText(QStringLiteral("岁"));
+        return;
+    }
+    w_.日期框1->setDateTime(QDateTime(birthday, QTime(0, 0)));
+    w_.编辑框年龄->setText(age->number);
+    w_.组合框岁月->setCurrentText(age->unit);
+}
+
+void PatientBlock::applyNoPatientDefaults() {
+    w_.组合框性别->setCurrentText(QStringLiteral("男"));
+    w_.编辑框电话->clear();
+    w_.编辑框住址->clear();
+    w_.编辑框身份证号码->clear();
+    w_.组合框过敏史->setCurrentText(QStringLiteral("无"));
+    w_.组合框高血压->setCurrentText(QStringLiteral("否"));
+    w_.组合框糖尿病->setCurrentText(QStringLiteral("否"));
+    w_.日期框1->setDateTime(clinicNow());
+    w_.编辑框年龄->clear();
+    w_.组合框岁月->setCurrentText(QStringLiteral("岁"));
+}
+
+void PatientBlock::applyLock() {
+    for (QWidget *control :
+         {static_cast<QWidget *>(w_.日期框1), static_cast<QWidget *>(w_.组合框性别),
+          static_cast<QWidget *>(w_.组合框高血压), static_cast<QWidget *>(w_.组合框糖尿病),
+          static_cast<QWidget *>(w_.组合框岁月), static_cast<QWidget *>(w_.按钮添加患者)})
+        control->setEnabled(false);
+    for (QLineEdit *box : {w_.编辑框电话, w_.编辑框身份证号码, w_.编辑框住址, w_.编辑框年龄})
+        box->setReadOnly(true);
+}
+
+void PatientBlock::unlock() {
+    for (QWidget *control :
+         {static_cast<QWidget *>(w_.日期框1), static_cast<QWidget *>(w_.组合框性别),
+          static_cast<QWidget *>(w_.组合框高血压), static_cast<QWidget *>(w_.组合框糖尿病),
+          static_cast<QWidget *>(w_.组合框岁月), static_cast<QWidget *>(w_.按钮添加患者),
+          static_cast<QWidget *>(w_.组合框过敏史)})
+        control->setEnabled(true);
+    for (QLineEdit *box : {w_.编辑框电话, w_.编辑框身份证号码, w_.编辑框住址, w_.编辑框年龄})
+        box->setReadOnly(false);
+}
+
+// ---- Signal fields ----
+
+void PatientBlock::onPatientIdWritten(const QString &text) {
+    w_.编辑框id->write(text);
+    if (text == QStringLiteral("0"))
+        unlock();
+    else
+        applyLock();
+}
+
+void PatientBlock::onPickedIdWritten(const QString &text) {
+    w_.编辑框id->write(text);
+    if (text == QStringLiteral("0")) return;  // the reset
+    ClinicDatabase db;
+    db.open();
+    const ResultSet rows = db.query(reception::patientByIdSql(text));
+    db.close();
+    if (rows.rowCount() > 0) {
+        const reception::RegisterPatient p = reception::readPatient(rows, 0);
+        // The writer has set patientLoadGuard: the name does not start a
+        // lookup, so namesakes do not unbind the picked patient.
+        w_.编辑框姓名->setText(p.name);
+        w_.组合框性别->setCurrentText(p.sex);
+        w_.编辑框住址->setText(p.address);
+        w_.组合框过敏史->setCurrentText(p.allergy);
+        w_.组合框高血压->setCurrentText(p.hypertension);
+        w_.组合框糖尿病->setCurrentText(p.diabetes);
+        w_.编辑框电话->setText(p.phone);
+        w_.编辑框身份证号码->setText(p.idNumber);
+        showBirthday(p.birthday);
+    }
+    currentPatientId = leadingWholeNumber(text);
+    applyLock();
+    patientLoadGuard = false;
+}
+
+void PatientBlock::onIdWritten(const QString &text) {
+    currentPatientId = leadingWholeNumber(text);
+    w_.fillHistory();
+    ClinicDatabase db;
+    db.open();
+    ResultSet rows = db.query(reception::pinyinByIdSql(text));
+    db.close();
+    currentPatientPinyin = rows.next() ? rows.text(QStringLiteral("拼音简码")) : QString();
+}
+
+// ---- Age and birthday ----
+
+void PatientBlock::onAgeOrUnitChanged() {
+    if (!isUnbound()) return;
+    const bool inMonths = w_.组合框岁月->currentText() == QStringLiteral("月");
+    w_.日期框1->setDateTime(reception::birthdayFromAge(
+        clinicNow(), leadingWholeNumber(w_.编辑框年龄->text()), inMonths));
+}
+
+// ---- Selections ----
+
+void PatientBlock::onSexSelected() {
+    w_.编辑框年龄->setFocus(Qt::OtherFocusReason);
+}
+
+void PatientBlock::onAllergySelected() {
+    if (w_.组合框过敏史->currentText() == QStringLiteral("有")) {
+        w_.编辑框过敏源->setReadOnly(false);
+    } else if (w_.组合框过敏史->currentText() == QStringLiteral("无")) {
+        w_.编辑框过敏源->clear();
+        w_.编辑框过敏源->setReadOnly(true);
+    }
+}
+
+// ---- Leave-checks ----
+
+void PatientBlock::checkName() {
+    if (gbkLength(w_.编辑框姓名->text()) < 13) return;
+    showNotice(&w_, QStringLiteral("请正确填写患者姓名，最大文本长度12字符"), NoticeIcon::Error,
+               kLanwoTitle);
+    w_.编辑框姓名->clear();
+    focusBack(w_.编辑框姓名);
+}
+
+void PatientBlock::checkAge() {
+    const QString text = w_.编辑框年龄->text();
+    if (text.isEmpty()) return;
+    const qint64 age = leadingWholeNumber(text);
+    if (age <= 110 && age >= 0) return;
+    showNotice(&w_, QStringLiteral("请正确填写患者年龄或月龄"), NoticeIcon::Error, kLanwoTitle);
+    w_.编辑框年龄->clear();
+    focusBack(w_.编辑框年龄);
+}
+
+void PatientBlock::checkPhone() {
+    const QString text = w_.编辑框电话->text();
+    if (text.trimmed().isEmpty()) return;
+    const int length = gbkLength(text);
+    if (length == 7 || length == 8 || length == 11) return;
+    showNotice(&w_, QStringLiteral("电话号码支持7位、8位或11位，此项可以省略"), NoticeIcon::Error,
+               NoticeTitle);
+    focusBack(w_.编辑框电话);
+    w_.编辑框电话->clear();
+}
+
+void PatientBlock::checkIdNumber() {
+    const QString text = w_.编辑框身份证号码->text();
+    if (text.trimmed().isEmpty() || gbkLength(text) == 18) return;
+    showNotice(&w_, QStringLiteral("请正确输入患者18位身份证号码，此项可以省略"), NoticeIcon::Error,
+               NoticeTitle);
+    focusBack(w_.编辑框身份证号码);
+    w_.编辑框身份证号码->clear();
+}
+
+void PatientBlock::checkChoice(QComboBox *box, const QString &yes, const QString &no,
+                               const QString &message) {
+    const QString text = box->currentText();
+    if (text == yes || text == no) return;
+    showNotice(&w_, message, NoticeIcon::Error, NoticeTitle);
+    focusBack(box);
+    box->setCurrentText(no);
+}
+
+// ---- Search and registering ----
+
+void PatientBlock::onSearchClicked() {
+    PatientPickDialog dialog(w_.编辑框查找->text(), w_.编辑框查找ID, &w_);
+    dialog.exec();
+}
+
+void PatientBlock::onRegisterClicked() {
+    const QString message =
+        reception::registerCheckMessage(w_.编辑框姓名->text(), w_.组合框性别->currentText(),
+                                        w_.编辑框年龄->text(), w_.编辑框住址->text());
+    if (!message.isEmpty()) {
+        showNotice(&w_, message, NoticeIcon::Error, NoticeTitle);
+        return;
+    }
+    reception::TypedPatient p;
+    p.name = w_.编辑框姓名->text();
+    p.sex = w_.组合框性别->currentText();
+    p.birthday = dateText(w_.日期框1->date());
+    p.phone = w_.编辑框电话->text();
+    p.idNumber = w_.编辑框身份证号码->text();
+    p.address = w_.编辑框住址->text();
+    p.hypertension = w_.组合框高血压->currentText();
+    p.diabetes = w_.组合框糖尿病->currentText();
+    p.allergy = w_.组合框过敏史->currentText();
+    p.allergens = w_.编辑框过敏源->text();
+
+    ClinicDatabase db;
+    const bool stored =
+        db.open() && db.insertRow(QStringLiteral("患者资料库"),
+                                  reception::registeredPatientFields(p, clinicProfile.userName));
+    db.close();
+    if (!stored) {
+        // Nothing was stored: every box keeps what was typed, and no patient
+        // is bound, so that the doctor can try again.
+        showNotice(&w_, QStringLiteral("数据库连接失败，请稍后再试！"), NoticeIcon::Error,
+                   NoticeTitle);
+        return;
+    }
+    lookUpName();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QDateTime;
+class ReceptionWindow;
+struct RegisterPatientView;
+
+// The patient block of the reception window: binds the visit to a register
+// patient — by a name that matches exactly one patient, by picking one in
+// PatientPickDialog, or by registering the typed patient — and locks the
+// bound patient's details against editing. It builds 分组框1 into the
+// window's members and handles the signal fields 编辑框患者ID, 编辑框查找ID
+// and 编辑框id.
+class PatientBlock : public QObject {
+    Q_OBJECT
+  public:
+    explicit PatientBlock(ReceptionWindow &window);
+
+    // The name lookup over 患者资料库 for the text of 编辑框姓名; it runs on
+    // every change of the name unless patientLoadGuard is set.
+    void lookUpName();
+    // True while 编辑框id holds exactly "0" (a fresh window holds "").
+    bool isUnbound() const;
+
+  private slots:
+    void onNameChanged();
+    void onPatientIdWritten(const QString &text);
+    void onPickedIdWritten(const QString &text);
+    void onIdWritten(const QString &text);
+    void onAgeOrUnitChanged();
+    void onSexSelected();
+    void onAllergySelected();
+    void onSearchClicked();
+    void onRegisterClicked();
+
+  private:
+    void build();
+    void applyLock();
+    void unlock();
+    void applyNoPatientDefaults();
+    void showBirthday(const QString &storedBirthday);
+    void checkName();
+    void checkAge();
+    void checkPhone();
+    void checkIdNumber();
+    void checkChoice(class QComboBox *box, const QString &yes, const QString &no,
+                     const QString &message);
+
+    ReceptionWindow &w_;
+};

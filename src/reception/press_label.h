@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QLabel>
+
+// A label that acts when the left mouse button is pressed on it, as the star
+// labels of the reception window do.
+class PressLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit PressLabel(const QString &text, QWidget *parent = nullptr);
+
+  signals:
+    void pressed();
+
+  protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};

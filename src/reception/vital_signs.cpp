@@ -1,0 +1,174 @@
+#include "reception/vital_signs.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRandomGenerator>
+
+#include "core/process_values.h"
+#include "core/run_environment.h"
+#include "core/text.h"
+#include "reception/leave_check.h"
+#include "reception/press_label.h"
+#include "reception/reception_queries.h"
+#include "reception/reception_window.h"
+#include "ui/named.h"
+#include "ui/notice.h"
+
+namespace {
+
+// Compared with this tolerance, so that a typed bound counts as the bound.
+constexpr double kTolerance = 1e-7;
+
+bool atLeast(double value, double bound) {
+    return value >= bound - kTolerance;
+}
+bool atMost(double value, double bound) {
+    return value <= bound + kTolerance;
+}
+bool above(double value, double bound) {
+    return value > bound + kTolerance;
+}
+bool below(double value, double bound) {
+    return value < bound - kTolerance;
+}
+
+QLabel *caption(const QString &text, QWidget *parent, int x, int y, int width,
+                Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(x, y, width, 24);
+    label->setAlignment(alignment);
+    return label;
+}
+
+}  // namespace
+
+VitalSigns::VitalSigns(ReceptionWindow &window) : QObject(&window), w_(window) {
+    build();
+
+    // Seeded from the clock when the window is created.
+    auto generator = std::make_shared<QRandomGenerator>(
+        quint32(QDateTime::currentDateTime().toMSecsSinceEpoch() & 0xffffffffu));
+    draw_ = [generator](int low, int high) { return int(generator->bounded(low, high + 1)); };
+
+    LeaveCheck::install(w_.编辑框体温, [this] { checkTemperature(); });
+    LeaveCheck::install(w_.编辑框心率, [this] { checkPulse(); });
+    LeaveCheck::install(w_.编辑框收缩压, [this] { checkSystolic(); });
+    LeaveCheck::install(w_.编辑框舒张压, [this] { checkDiastolic(); });
+    LeaveCheck::install(w_.编辑框呼吸, [this] { checkRespiration(); });
+    LeaveCheck::install(w_.编辑框血糖, [this] { checkBloodSugar(); });
+
+    // Enter moves along the clinical block, as the doctor fills it in.
+    const QList<QLineEdit *> chain = {w_.编辑框心率,       w_.编辑框收缩压,  w_.编辑框舒张压,
+                                      w_.编辑框呼吸,       w_.编辑框血糖,    w_.编辑框主诉,
+                                      w_.编辑框症状及体征, w_.编辑框初步诊断};
+    for (int i = 0; i + 1 < chain.size(); ++i) {
+        QLineEdit *next = chain[i + 1];
+        connect(chain[i], &QLineEdit::returnPressed, next,
+                [next] { next->setFocus(Qt::OtherFocusReason); });
+    }
+    connect(w_.透明标签36, &PressLabel::pressed, this, &VitalSigns::fillIn);
+}
+
+void VitalSigns::build() {
+    auto *box = w_.分组框2 = named(new QGroupBox(&w_), QStringLiteral("分组框2"));
+    box->setGeometry(0, 260, 420, 263);
+    const auto edit = [box](const QString &name, int x, int y, int width) {
+        auto *line = named(new QLineEdit(box), name);
+        line->setGeometry(x, y, width, 24);
+        return line;
+    };
+    const Qt::Alignment leftAligned = Qt::AlignLeft | Qt::AlignVCenter;
+
+    caption(QStringLiteral("体温"), box, 4, 18, 38);
+    w_.编辑框体温 = edit(QStringLiteral("编辑框体温"), 44, 18, 56);
+    caption(QStringLiteral("℃"), box, 102, 18, 24, leftAligned);
+    caption(QStringLiteral("心率"), box, 126, 18, 36);
+    w_.编辑框心率 = edit(QStringLiteral("编辑框心率"), 164, 18, 56);
+    caption(QStringLiteral("次/分"), box, 222, 18, 40, leftAligned);
+    caption(QStringLiteral("呼吸"), box, 262, 18, 36);
+    w_.编辑框呼吸 = edit(QStringLiteral("编辑框呼吸"), 300, 18, 56);
+    caption(QStringLiteral("次/分"), box, 358, 18, 40, leftAligned);
+
+    caption(QStringLiteral("血压"), box, 4, 50, 38);
+    w_.编辑框收缩压 = edit(QStringLiteral("编辑框收缩压"), 44, 50, 56);
+    caption(QStringLiteral("/"), box, 100, 50, 10, Qt::AlignCenter);
+    w_.编辑框舒张压 = edit(QStringLiteral("编辑框舒张压"), 110, 50, 56);
+    caption(QStringLiteral("mmHg"), box, 168, 50, 44, leftAligned);
+    caption(QStringLiteral("血糖"), box, 212, 50, 36);
+    w_.编辑框血糖 = edit(QStringLiteral("编辑框血糖"), 250, 50, 56);
+    caption(QStringLiteral("mmol/L"), box, 308, 50, 50, leftAligned);
+    w_.透明标签36 = named(new PressLabel(QStringLiteral("☆☆☆"), box), QStringLiteral("透明标签36"));
+    w_.透明标签36->setGeometry(362, 50, 50, 24);
+    w_.透明标签36->setStyleSheet(QStringLiteral("color: rgb(0, 70, 160);"));
+
+    caption(QStringLiteral("主诉"), box, 4, 90, 72);
+    w_.编辑框主诉 = edit(QStringLiteral("编辑框主诉"), 78, 86, 334);
+    w_.编辑框主诉->setFixedHeight(34);
+    caption(QStringLiteral("症状及体征"), box, 4, 140, 72);
+    w_.编辑框症状及体征 = edit(QStringLiteral("编辑框症状及体征"), 78, 136, 334);
+    w_.编辑框症状及体征->setFixedHeight(54);
+    caption(QStringLiteral("初步诊断"), box, 4, 210, 72);
+    w_.编辑框初步诊断 = edit(QStringLiteral("编辑框初步诊断"), 78, 206, 310);
+    w_.编辑框初步诊断->setFixedHeight(34);
+    w_.透明标签14 = named(new PressLabel(QStringLiteral("☆"), box), QStringLiteral("透明标签14"));
+    w_.透明标签14->setGeometry(392, 211, 20, 24);
+    w_.透明标签14->setStyleSheet(QStringLiteral("color: rgb(0, 70, 160);"));
+}
+
+bool VitalSigns::patientIsYoung() const {
+    if (w_.组合框岁月->currentText() == QStringLiteral("月")) return true;
+    return reception::wholeYearsBetween(w_.日期框1->date(), clinicNow().date()) < 35;
+}
+
+void VitalSigns::fillIn() {
+    checkTemperature();
+    checkPulse();
+    checkSystolic();
+    checkDiastolic();
+    checkRespiration();
+}
+
+void VitalSigns::checkTemperature() {
+    const double value = leadingNumber(w_.编辑框体温->text());
+    if (above(value, 34.9) && below(value, 42)) return;
+    const int tenths = draw_(358, 369);
+    w_.编辑框体温->setText(QString::number(tenths / 10) + QLatin1Char('.') +
+                           QString::number(tenths % 10));
+}
+
+void VitalSigns::checkPulse() {
+    const QString text = w_.编辑框心率->text();
+    const double value = leadingNumber(text);
+    if (!text.isEmpty() && atLeast(value, 40) && atMost(value, 200)) return;
+    w_.编辑框心率->setText(QString::number(draw_(60, 100)));
+}
+
+void VitalSigns::checkSystolic() {
+    const double value = leadingNumber(w_.编辑框收缩压->text());
+    if ((atLeast(value, 70) && below(value, 300)) || patientIsYoung()) return;
+    w_.编辑框收缩压->setText(QString::number(draw_(110, 140)));
+}
+
+void VitalSigns::checkDiastolic() {
+    const double value = leadingNumber(w_.编辑框舒张压->text());
+    if ((atLeast(value, 45) && below(value, 200)) || patientIsYoung()) return;
+    w_.编辑框舒张压->setText(QString::number(draw_(60, 90)));
+}
+
+void VitalSigns::checkRespiration() {
+    const double value = leadingNumber(w_.编辑框呼吸->text());
+    if (atLeast(value, 15) && atMost(value, 30)) return;
+    w_.编辑框呼吸->setText(QString::number(draw_(18, 22)));
+}
+
+void VitalSigns::checkBloodSugar() {
+    const QString text = w_.编辑框血糖->text();
+    const double value = leadingNumber(text);
+    if (text.isEmpty() || (atLeast(value, 3) && atMost(value, 30))) return;
+    showNotice(&w_, QStringLiteral("请正确填写血糖值，此项可省略"), NoticeIcon::Error, NoticeTitle);
+    w_.编辑框血糖->clear();
+    focusBack(w_.编辑框血糖);
+}
