@@ -22,6 +22,7 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "patients/patient_list_window.h"
+#include "reception/reception_window.h"
 #include "ui/notice.h"
 #include "ui/picture_button.h"
 
@@ -120,6 +121,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
                  [] { return new PatientListWindow; });
     bindModeless(超级按钮药品管理, 菜单项药品管理, QStringLiteral("drugs"),
                  [] { return new DrugCatalogWindow; });
+    // 日常接诊 has no menu entry.
+    bindModeless(超级按钮接诊, nullptr, QStringLiteral("reception"),
+                 [] { return new ReceptionWindow; });
     // The item catalogs and the template windows open modal from the menu.
     const auto bindModal = [this](QAction *action, std::function<QDialog *()> make) {
         action->setEnabled(true);
