@@ -138,6 +138,7 @@ int wholeYearsBetween(const QDate &from, const QDate &to) {
 std::optional<ShownAge> ageFromBirthday(const QDate &birthday, const QDateTime &now) {
     if (!birthday.isValid()) return std::nullopt;
     const int months = wholeMonthsBetween(birthday, now.date());
+    if (months < 0) return std::nullopt;
     // Exactly 36 months shows 3 岁 as well: leaving the boxes as they were
     // would keep the previous patient's age and save it with this visit.
     if (months >= 36) return ShownAge{QString::number(months / 12), QStringLiteral("岁")};
@@ -171,7 +172,7 @@ FieldValues registeredPatientFields(const TypedPatient &p, const QString &userNa
             {QStringLiteral("高血压"), p.hypertension},
             {QStringLiteral("糖尿病"), p.diabetes},
             {QStringLiteral("过敏史"), p.allergy},
-            {QStringLiteral("拼音简码"), pinyinInitials(p.name)},
+            {QStringLiteral("拼音简码"), personNameInitials(p.name)},
             {QStringLiteral("用户名"), userName},
             {QStringLiteral("过敏源"), p.allergens}};
 }

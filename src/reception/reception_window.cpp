@@ -11,6 +11,11 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "catalogs/drug_catalog_window.h"
+#include "catalogs/exam_item_list_window.h"
+#include "catalogs/herb_template_list_window.h"
+#include "catalogs/treatment_item_list_window.h"
+#include "catalogs/western_template_list_window.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
@@ -24,16 +29,6 @@
 #include "reception/vital_signs.h"
 #include "ui/list_grid.h"
 #include "ui/named.h"
-
-// The catalog windows opened from the star labels.
-#if __has_include("catalogs/drug_catalog_window.h")
-#include "catalogs/drug_catalog_window.h"
-#include "catalogs/exam_item_list_window.h"
-#include "catalogs/herb_template_list_window.h"
-#include "catalogs/treatment_item_list_window.h"
-#include "catalogs/western_template_list_window.h"
-#define CLINIC_HAVE_CATALOGS 1
-#endif
 
 namespace {
 
@@ -53,20 +48,6 @@ void openModeless(QPointer<QWidget> &slot) {
     slot->show();
     slot->raise();
     slot->activateWindow();
-}
-
-template <typename Window>
-void openModal(QWidget *owner) {
-    Window window(owner);
-    window.setWindowFlag(Qt::Window);
-    window.setWindowModality(Qt::ApplicationModal);
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.show();
-    // A window class made for modeless use is shown modal by waiting here
-    // until it closes.
-    QEventLoop loop;
-    QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    while (window.isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 QPointer<QWidget> patientListWindow;
@@ -405,33 +386,26 @@ void ReceptionWindow::onOpenPatientList() {
 }
 
 void ReceptionWindow::onOpenDrugCatalog() {
-#ifdef CLINIC_HAVE_CATALOGS
     openModeless<DrugCatalogWindow>(drugCatalogWindow);
-#endif
 }
 
 void ReceptionWindow::onOpenWesternTemplates() {
-#ifdef CLINIC_HAVE_CATALOGS
-    openModal<WesternTemplateListWindow>(this);
-#endif
+    WesternTemplateListWindow window(this);
+    window.exec();
 }
 
 void ReceptionWindow::onOpenHerbTemplates() {
-#ifdef CLINIC_HAVE_CATALOGS
     openModeless<HerbTemplateListWindow>(herbTemplateWindow);
-#endif
 }
 
 void ReceptionWindow::onOpenExamItems() {
-#ifdef CLINIC_HAVE_CATALOGS
-    openModal<ExamItemListWindow>(this);
-#endif
+    ExamItemListWindow window(this);
+    window.exec();
 }
 
 void ReceptionWindow::onOpenTreatmentItems() {
-#ifdef CLINIC_HAVE_CATALOGS
-    openModal<TreatmentItemListWindow>(this);
-#endif
+    TreatmentItemListWindow window(this);
+    window.exec();
 }
 
 void ReceptionWindow::onOpenDiagnosisList() {
