@@ -1,0 +1,257 @@
+#include "reception/herbal_page.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "core/process_values.h"
+#include "db/clinic_database.h"
+#include "reception/herb_pick_dialog.h"
+#include "reception/herb_template_save_dialog.h"
+#include "reception/page_support.h"
+#include "reception/reception_fees.h"
+#include "reception/template_store.h"
+#include "ui/named.h"
+#include "ui/notice.h"
+
+namespace {
+
+constexpr int kAmountWidth = 300, kNarrowAmountWidth = 283;
+constexpr int kLineCells = 5;
+constexpr int kCopyLimitRows = 40;
+
+QLabel *caption(QWidget *parent, const QString &text, int x, int y, int width = 48) {
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(x, y, width, 24);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
+    caption(this, QStringLiteral("关键字"), 4, 8);
+    编辑框药品关键字中药 = named(new QLineEdit(this), QStringLiteral("编辑框药品关键字中药"));
+    编辑框药品关键字中药->setGeometry(56, 8, 150, 24);
+    按钮查找药品中药 =
+        named(new QPushButton(QStringLiteral("查找"), this), QStringLiteral("按钮查找药品中药"));
+    按钮查找药品中药->setGeometry(212, 7, 64, 26);
+    caption(this, QStringLiteral("药品名称"), 282, 8, 60);
+    编辑框药品名称中药 = named(new QLineEdit(this), QStringLiteral("编辑框药品名称中药"));
+    编辑框药品名称中药->setGeometry(346, 8, 306, 24);
+
+    caption(this, QStringLiteral("规  格"), 4, 42);
+    编辑框药品规格中药 = named(new QLineEdit(this), QStringLiteral("编辑框药品规格中药"));
+    编辑框药品规格中药->setGeometry(56, 42, 150, 24);
+    caption(this, QStringLiteral("剂  量"), 212, 42, 44);
+    编辑框药品数量中药 = named(new QLineEdit(this), QStringLiteral("编辑框药品数量中药"));
+    编辑框药品数量中药->setGeometry(260, 42, 60, 24);
+    组合框药品单位中药 = named(new QComboBox(this), QStringLiteral("组合框药品单位中药"));
+    组合框药品单位中药->setEditable(true);
+    组合框药品单位中药->setGeometry(324, 42, 64, 24);
+    按钮添加到中药处方 = named(new QPushButton(QStringLiteral("添加到处方"), this),
+                               QStringLiteral("按钮添加到中药处方"));
+    按钮添加到中药处方->setGeometry(412, 41, 100, 26);
+    按钮存为中药经验方 = named(new QPushButton(QStringLiteral("储存为经验方"), this),
+                               QStringLiteral("按钮存为中药经验方"));
+    按钮存为中药经验方->setGeometry(524, 41, 110, 26);
+
+    高级表格5 = named(new ListGrid(this), QStringLiteral("高级表格5"));
+    高级表格5->setColumns({{QString(), 0},
+                           {QStringLiteral("药品名称"), 205},
+                           {QStringLiteral("规格"), 140},
+                           {QStringLiteral("用量"), kAmountWidth},
+                           {QStringLiteral("费用"), 0}});
+    高级表格5->tableModel()->setAlternateColours(true);
+
+    分组框9 = named(new QGroupBox(this), QStringLiteral("分组框9"));
+    caption(分组框9, QStringLiteral("剂  次："), 4, 10, 56);
+    编辑框剂次 = named(new QLineEdit(分组框9), QStringLiteral("编辑框剂次"));
+    编辑框剂次->setGeometry(62, 10, 50, 24);
+    编辑框剂次->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), 编辑框剂次));
+    caption(分组框9, QStringLiteral("用  法："), 116, 10, 56);
+    组合框中药用法 = named(new QComboBox(分组框9), QStringLiteral("组合框中药用法"));
+    组合框中药用法->setEditable(true);
+    组合框中药用法->addItems({QStringLiteral("水煎服 日一剂"), QStringLiteral("水冲服 日一剂")});
+    组合框中药用法->setGeometry(174, 10, 150, 24);
+    按钮删除中药 =
+        named(new QPushButton(QStringLiteral("删除"), 分组框9), QStringLiteral("按钮删除中药"));
+    按钮删除中药->setGeometry(350, 8, 90, 28);
+    按钮清空中药 =
+        named(new QPushButton(QStringLiteral("清空"), 分组框9), QStringLiteral("按钮清空中药"));
+    按钮清空中药->setGeometry(448, 8, 90, 28);
+    按钮打印处方中药 =
+        named(new QPushButton(QStringLiteral("打印"), 分组框9), QStringLiteral("按钮打印处方中药"));
+    按钮打印处方中药->setGeometry(546, 8, 90, 28);
+
+    编辑框中药id = named(new QLineEdit(this), QStringLiteral("编辑框中药id"));
+    编辑框中药id->hide();
+    编辑框药费中药 = named(new QLineEdit(this), QStringLiteral("编辑框药费中药"));
+    编辑框药费中药->hide();
+
+    // Enter on the focused search button adds the line under entry (the
+    // doctor picks, types the amount and comes back to it); it does not open
+    // the picker again. Enter on the focused add button adds as well.
+    for (QPushButton *button :
+         {按钮删除中药, 按钮清空中药, 按钮打印处方中药, 按钮存为中药经验方, 按钮查找药品中药})
+        button->setAutoDefault(false);
+    按钮添加到中药处方->setAutoDefault(true);
+    按钮查找药品中药->installEventFilter(this);
+
+    connect(按钮查找药品中药, &QPushButton::clicked, this, &HerbalPage::search);
+    connect(编辑框中药id, &QLineEdit::textChanged, this, &HerbalPage::lookupHerb);
+    connect(按钮添加到中药处方, &QPushButton::clicked, this, &HerbalPage::addLine);
+    connect(按钮删除中药, &QPushButton::clicked, this, &HerbalPage::deleteLine);
+    connect(按钮清空中药, &QPushButton::clicked, this, &HerbalPage::clearLines);
+    connect(按钮存为中药经验方, &QPushButton::clicked, this, &HerbalPage::saveAsTemplate);
+    connect(编辑框剂次, &QLineEdit::textChanged, this, &HerbalPage::onDoseCountChanged);
+
+    relayout(567);
+}
+
+void HerbalPage::relayout(int tabHeight) {
+    const int gridHeight = tabHeight - 166;
+    高级表格5->setGeometry(4, 76, 652, gridHeight);
+    // The bottom row stands where the western page's does.
+    分组框9->setGeometry(4, tabHeight - 190 + 123, 652, 44);
+}
+
+bool HerbalPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == 按钮查找药品中药 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addLine();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QStringList> HerbalPage::lines() const {
+    return reception::gridLines(高级表格5);
+}
+
+QString HerbalPage::doseCount() const {
+    return 编辑框剂次->text();
+}
+
+void HerbalPage::recalcFee() {
+    const QString fee = recalcHerbFee(lines());
+    if (feeBox_) feeBox_->setText(fee);
+}
+
+void HerbalPage::onDoseCountChanged(const QString &text) {
+    if (feeBox_) feeBox_->setText(doseCountFeeText(text));
+}
+
+void HerbalPage::search() {
+    HerbPickDialog dialog(编辑框药品关键字中药->text(), 编辑框中药id, this);
+    dialog.exec();
+    编辑框药品数量中药->setFocus();
+}
+
+void HerbalPage::lookupHerb(const QString &idText) {
+    bool isNumber = false;
+    const qint64 id = idText.trimmed().toLongLong(&isNumber);
+    ResultSet rows;
+    if (isNumber) {
+        ClinicDatabase db;
+        db.open();
+        rows = db.query(QStringLiteral("select * from 药品表 where YID = ") + QString::number(id));
+        db.close();
+    }
+    const bool found = rows.next();
+    auto value = [&](const char16_t *column) {
+        return found ? rows.text(QString::fromUtf16(column)) : QString();
+    };
+    编辑框药品名称中药->setText(value(u"商品名"));
+    编辑框药品规格中药->setText(value(u"规格"));
+    组合框药品单位中药->setEditText(value(u"单位"));
+    编辑框药费中药->setText(value(u"价格"));
+    编辑框药品数量中药->setFocus();
+}
+
+void HerbalPage::narrowAmountColumnIfNeeded() {
+    const int height = reception::hostHeight(this), rows = 高级表格5->rowCountWithTitle();
+    if ((height <= 800 && rows >= 15) || (height > 800 && rows >= 18))
+        高级表格5->setGridColumnWidth(3, kNarrowAmountWidth);
+}
+
+void HerbalPage::addLine() {
+    if (编辑框药品名称中药->text().isEmpty() || 编辑框药品数量中药->text().isEmpty()) return;
+    const QStringList cells = {编辑框中药id->text(), 编辑框药品名称中药->text(),
+                               编辑框药品规格中药->text(),
+                               编辑框药品数量中药->text() + 组合框药品单位中药->currentText(),
+                               lineFeeText(编辑框药费中药->text(), 编辑框药品数量中药->text())};
+    // Name and specification may be typed by hand; the stored prescription
+    // separates cells and lines by these signs.
+    if (templates::linesHaveSeparatorSign({cells})) {
+        showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
+        return;
+    }
+    const int row = 高级表格5->rowCountWithTitle();
+    高级表格5->setRowCountWithTitle(row + 1);
+    narrowAmountColumnIfNeeded();
+    for (int column = 0; column < kLineCells; ++column)
+        高级表格5->setText(row, column, cells[column]);
+    recalcFee();
+    编辑框药品关键字中药->clear();
+    编辑框中药id->clear();
+    编辑框药品数量中药->clear();
+    编辑框药品关键字中药->setFocus();
+}
+
+void HerbalPage::deleteLine() {
+    if (高级表格5->rowCountWithTitle() <= 1) return;
+    const int row = 高级表格5->cursorRow();
+    if (row >= 1) 高级表格5->tableModel()->removeDataRow(row - 1);
+    recalcFee();
+}
+
+void HerbalPage::clearLines() {
+    高级表格5->setRowCountWithTitle(1);
+    recalcFee();
+}
+
+void HerbalPage::setLines(const QList<QStringList> &lines) {
+    高级表格5->setRowCountWithTitle(1);
+    for (const QStringList &line : lines) {
+        reception::appendGridLine(高级表格5, line);
+        narrowAmountColumnIfNeeded();
+    }
+}
+
+bool HerbalPage::appendCopiedLines(const QList<QStringList> &lines, const QString &usage) {
+    for (const QStringList &line : lines) {
+        if (高级表格5->rowCountWithTitle() > kCopyLimitRows) {
+            showNotice(this, QStringLiteral("门诊中西成药处方最多可以开40种药物，已达上限"),
+                       NoticeIcon::Error, NoticeTitle);
+            recalcFee();
+            return false;
+        }
+        reception::appendGridLine(高级表格5, line);
+        narrowAmountColumnIfNeeded();
+    }
+    组合框中药用法->setEditText(usage);
+    编辑框剂次->setText(QStringLiteral("1"));
+    recalcFee();
+    return true;
+}
+
+void HerbalPage::applyTemplate(qint64 templateId) {
+    const templates::Template stored = templates::readTemplate(templates::Kind::Herbal, templateId);
+    if (!stored.found) return;
+    appendCopiedLines(stored.lines, stored.usage);
+}
+
+void HerbalPage::saveAsTemplate() {
+    HerbTemplateSaveDialog dialog(lines(), feeBox_ ? feeBox_->text() : QString(),
+                                  组合框中药用法->currentText(), this);
+    if (dialog.exec() == QDialog::Accepted && templateList_)
+        reception::fillRightList(templateList_, templateLabel_, reception::kHerbalPage);
+}

@@ -1,0 +1,93 @@
+#include "reception/page_support.h"
+
+#include <QLabel>
+
+#include "db/clinic_database.h"
+#include "reception/template_store.h"
+#include "ui/list_grid.h"
+
+namespace reception {
+
+QList<QStringList> gridLines(const ListGrid *grid) {
+    QList<QStringList> lines;
+    const int columns = grid->gridColumnCount();
+    for (int row = 1; row < grid->rowCountWithTitle(); ++row) {
+        QStringList cells;
+        cells.reserve(columns);
+        for (int column = 0; column < columns; ++column) cells << grid->text(row, column);
+        lines << cells;
+    }
+    return lines;
+}
+
+int appendGridLine(ListGrid *grid, const QStringList &cells) {
+    const int row = grid->rowCountWithTitle();
+    grid->setRowCountWithTitle(row + 1);
+    const int columns = std::min<int>(grid->gridColumnCount(), int(cells.size()));
+    for (int column = 0; column < columns; ++column) grid->setText(row, column, cells[column]);
+    return row;
+}
+
+int hostHeight(const QWidget *page) {
+    return page->window()->height();
+}
+
+QString rightListLabel(int page) {
+    switch (page) {
+        case kWesternPage:
+            return QStringLiteral("西药经验方（双击可添加到处方）");
+        case kHerbalPage:
+            return QStringLiteral("中药经验方（双击可添加到处方）");
+        case kExamPage:
+            return QStringLiteral("检查项目（双击可添加到处方）");
+        case kTreatmentPage:
+            return QStringLiteral("治疗项目（双击可添加到处方）");
+        default:
+            return QString();
+    }
+}
+
+void fillRightList(ListGrid *list, QLabel *label, int page) {
+    QString sql, key, name;
+    switch (page) {
+        case kWesternPage:
+            sql = templates::listSql(templates::Kind::Western);
+            key = QStringLiteral("XCID");
+            name = QStringLiteral("处方名称");
+            break;
+        case kHerbalPage:
+            sql = templates::listSql(templates::Kind::Herbal);
+            key = QStringLiteral("ZCID");
+            name = QStringLiteral("处方名称");
+            break;
+        case kExamPage:
+            sql = QStringLiteral("select * from 检查项目  ");
+            key = QStringLiteral("JCID");
+            name = QStringLiteral("项目名称");
+            break;
+        case kTreatmentPage:
+            sql = QStringLiteral("select * from 治疗项目 ");
+            key = QStringLiteral("ZLID");
+            name = QStringLiteral("项目名称");
+            break;
+        default:
+            return;
+    }
+    if (label) label->setText(rightListLabel(page));
+    ClinicDatabase db;
+    db.open();
+    ResultSet rows = db.query(sql);
+    db.close();
+    const int keyColumn = rows.columnIndex(key), nameColumn = rows.columnIndex(name);
+    QVector<TableModel::CellFunction> cells(list->gridColumnCount());
+    for (int column = 0; column < cells.size(); ++column) {
+        const int from = column == 0 ? keyColumn : column == 1 ? nameColumn : -1;
+        cells[column] = [from](const ResultSet &r, int row) {
+            return from < 0 ? QString() : r.text(row, from);
+        };
+    }
+    list->tableModel()->setAlternateColours(true);
+    list->loadRows(std::move(rows), std::move(cells));
+}
+
+}  // namespace reception
