@@ -131,6 +131,8 @@ ArrearsBookWindow::ArrearsBookWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     setWindowState(Qt::WindowMaximized);
     layOut(width(), height());
     loadList(records::openingArrearsSql());
+    // The hint stays in sight until the doctor goes to the name box.
+    高级表格1->setFocus();
 }
 
 void ArrearsBookWindow::layOut(int width, int height) {
