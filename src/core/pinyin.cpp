@@ -1,37 +1,11 @@
 #include "core/pinyin.h"
 
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
-
-#include <QHash>
-#include <memory>
-
-#include "core/gb18030.h"
+#include "core/pinyin_table.h"
 
 namespace {
 
-// ICU's Han-Latin rules give each character its first listed reading when it
-// stands alone, so every character is transliterated on its own (in a word
-// the rules would pick the reading of that word).
-icu::Transliterator *hanToLatin() {
-    static std::unique_ptr<icu::Transliterator> instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> t(
-            icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-        if (U_FAILURE(status)) t.reset();
-        return t;
-    }();
-    return instance.get();
-}
-
-bool isHan(char16_t c) {
-    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-           (c >= 0xF900 && c <= 0xFAFF);
-}
-
 // Surnames whose reading differs from the character's common one, and the
-// surnames of two characters (whose second character must not start a word
-// of its own).
+// surnames of two characters.
 struct Surname {
     const char16_t *name;
     const char *code;
@@ -45,49 +19,41 @@ constexpr Surname kSurnames[] = {
     {u"曾", "z"},    {u"单", "s"},    {u"解", "x"},    {u"仇", "q"},    {u"区", "o"},
     {u"查", "z"},    {u"朴", "p"},    {u"覃", "q"},    {u"翟", "z"},    {u"缪", "m"},
     {u"尉", "y"},    {u"盖", "g"},    {u"召", "s"},    {u"乐", "y"},    {u"种", "c"},
-    {u"长", "c"},    {u"重", "c"},    {u"秘", "b"},    {u"冼", "x"},    {u"折", "s"},
-    {u"员", "y"},    {u"繁", "p"},    {u"能", "n"},    {u"宿", "s"},    {u"句", "g"},
-    {u"瞿", "q"},    {u"沈", "s"},    {u"柏", "b"},    {u"薄", "b"},    {u"褚", "c"},
-    {u"卜", "b"},    {u"纪", "j"},    {u"过", "g"},    {u"任", "r"},    {u"华", "h"},
-    {u"涂", "t"},    {u"谌", "c"},    {u"蕃", "p"},    {u"隗", "w"},    {u"眭", "s"},
+    {u"长", "c"},    {u"重", "c"},    {u"秘", "b"},    {u"折", "s"},    {u"员", "y"},
+    {u"繁", "p"},    {u"句", "g"},    {u"过", "g"},    {u"谌", "c"},    {u"隗", "w"},
+    {u"藏", "z"},    {u"禚", "z"},    {u"阚", "k"},    {u"洗", "x"},    {u"黑", "h"},
 };
 
 }  // namespace
 
-QString personNameInitials(const QString &name) {
-    for (const Surname &s : kSurnames) {
-        const QString surname = QString::fromUtf16(s.name);
-        if (name.startsWith(surname))
-            return QLatin1String(s.code) + pinyinInitials(name.mid(surname.size()));
-    }
-    return pinyinInitials(name);
-}
-
 char pinyinInitial(char16_t character) {
-    if (!isHan(character)) return 0;
-    static QHash<char16_t, char> known;
-    const auto found = known.constFind(character);
-    if (found != known.constEnd()) return *found;
-    char initial = 0;
-    if (icu::Transliterator *t = hanToLatin()) {
-        icu::UnicodeString text(static_cast<UChar>(character));
-        t->transliterate(text);
-        if (text.length() > 0) {
-            const UChar first = text.charAt(0);
-            if (first >= u'a' && first <= u'z') initial = char(first);
-            if (first >= u'A' && first <= u'Z') initial = char(first - u'A' + u'a');
-        }
-    }
-    known.insert(character, initial);
-    return initial;
+    return PinyinTable::shipped().character(character);
 }
 
 QString pinyinInitials(const QString &name) {
-    const QByteArray bytes = gb18030::encode(name);
     QString code;
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t c = gb18030::twoByteCharacter(uchar(bytes[i]), uchar(bytes[i + 1]));
-        if (const char initial = pinyinInitial(c)) code += QLatin1Char(initial);
+    PinyinTable::shipped().appendInitials(name, code);
+    return code;
+}
+
+QString personNameInitials(const QString &name) {
+    const PinyinTable &table = PinyinTable::shipped();
+    // The surname is the first Chinese character: whatever stands before it
+    // (a space typed by mistake, a letter) adds nothing anyway.
+    qsizetype start = 0;
+    while (start < name.size() && !table.character(name[start].unicode())) ++start;
+    const QStringView rest = QStringView(name).mid(start);
+    QString code;
+    for (const Surname &s : kSurnames) {
+        const QStringView surname(s.name);
+        if (!rest.startsWith(surname)) continue;
+        code += QLatin1String(s.code);
+        table.appendInitials(rest.mid(surname.size()), code);
+        return code;
     }
+    // Any other surname is one character read alone: 王行 is not 王 in a word.
+    if (rest.isEmpty()) return code;
+    code += QLatin1Char(table.character(rest[0].unicode()));
+    table.appendInitials(rest.mid(1), code);
     return code;
 }

@@ -4,10 +4,12 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <QFile>
 #include <QTest>
 #include <memory>
 
 #include "core/gb18030.h"
+#include "core/pinyin_table.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +18,12 @@ class PinyinTest : public QObject {
   private slots:
     void initials_data();
     void initials();
+    void personInitials_data();
+    void personInitials();
+    void wordsNeedNotBeWholeName();
+    void tableTextRoundTrip();
+    void corpusAgreement_data();
+    void corpusAgreement();
     void everyGb2312CharacterHasALetter();
     void gbkCharactersWithoutALetterHaveNoReading();
 };
@@ -25,50 +33,168 @@ void PinyinTest::initials_data() {
     QTest::addColumn<QString>("code");
     QTest::newRow("two characters") << u"张三"_s << u"zs"_s;
     QTest::newRow("three characters") << u"王小明"_s << u"wxm"_s;
-    QTest::newRow("compound surname") << u"欧阳娜娜"_s << u"oynn"_s;
     QTest::newRow("drug name") << u"阿莫西林胶囊"_s << u"amxljn"_s;
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("Latin only") << u"abcd"_s << QString();
-    QTest::newRow("odd trailing byte ignored") << u"张3"_s << u"z"_s;
-    QTest::newRow("trailing space ignored") << u"张三 "_s << u"zs"_s;
-    // Polyphonic characters: the first reading of the character alone, even
-    // where a word would read it otherwise.
-    QTest::newRow("重 alone is zhong") << u"重"_s << u"z"_s;
-    QTest::newRow("长 alone is zhang") << u"长"_s << u"z"_s;
-    QTest::newRow("行 alone is xing") << u"行"_s << u"x"_s;
-    QTest::newRow("重庆 reads chong in a word") << u"重庆"_s << u"zq"_s;
-    QTest::newRow("长城 reads chang in a word") << u"长城"_s << u"zc"_s;
-    QTest::newRow("银行 reads hang in a word") << u"银行"_s << u"yx"_s;
-    QTest::newRow("曾 alone is ceng") << u"曾"_s << u"c"_s;
-    QTest::newRow("单 alone is dan") << u"单"_s << u"d"_s;
-    QTest::newRow("仇 alone is chou") << u"仇"_s << u"c"_s;
-    // Symbols of two bytes are pieces too, but no Chinese characters.
+    QTest::newRow("trailing digit adds nothing") << u"张3"_s << u"z"_s;
+    QTest::newRow("trailing space") << u"张三 "_s << u"zs"_s;
+
+    // Herbs and drugs whose characters read otherwise in them than alone.
+    QTest::newRow("丹参") << u"丹参"_s << u"ds"_s;
+    QTest::newRow("党参") << u"党参"_s << u"ds"_s;
+    QTest::newRow("沙参") << u"沙参"_s << u"ss"_s;
+    QTest::newRow("白术") << u"白术"_s << u"bz"_s;
+    QTest::newRow("苍术") << u"苍术"_s << u"cz"_s;
+    QTest::newRow("川芎") << u"川芎"_s << u"cx"_s;
+    QTest::newRow("止咳糖浆") << u"止咳糖浆"_s << u"zktj"_s;
+    QTest::newRow("咳特灵胶囊") << u"咳特灵胶囊"_s << u"ktljn"_s;
+    QTest::newRow("长春西汀片") << u"长春西汀片"_s << u"ccxtp"_s;
+    QTest::newRow("颠茄片") << u"颠茄片"_s << u"dqp"_s;
+    QTest::newRow("阿胶") << u"阿胶"_s << u"ej"_s;
+    QTest::newRow("复方阿胶浆") << u"复方阿胶浆"_s << u"ffejj"_s;
+
+    // A word decides the reading of a character of several readings.
+    QTest::newRow("长春") << u"长春"_s << u"cc"_s;
+    QTest::newRow("长大") << u"长大"_s << u"zd"_s;
+    QTest::newRow("重庆") << u"重庆"_s << u"cq"_s;
+    QTest::newRow("重量") << u"重量"_s << u"zl"_s;
+    QTest::newRow("银行") << u"银行"_s << u"yh"_s;
+    QTest::newRow("行走") << u"行走"_s << u"xz"_s;
+    QTest::newRow("朝阳") << u"朝阳"_s << u"zy"_s;
+    QTest::newRow("朝代") << u"朝代"_s << u"cd"_s;
+    QTest::newRow("长 alone") << u"长"_s << u"c"_s;
+    QTest::newRow("行 alone") << u"行"_s << u"x"_s;
+
+    // Drug names take no surname rule.
+    QTest::newRow("单 in a drug") << u"单硝酸异山梨酯片"_s << u"dxsyslzp"_s;
+    QTest::newRow("区 alone") << u"区"_s << u"q"_s;
+
+    // Any character that is not a Chinese character of GBK adds nothing and
+    // leaves the characters after it as they are.
+    QTest::newRow("Latin letter inside") << u"维生素C片"_s << u"wssp"_s;
+    QTest::newRow("letter and digit inside") << u"维生素B12片"_s << u"wssp"_s;
+    QTest::newRow("digit then words") << u"碳酸钙D3片"_s << u"tsgp"_s;
+    QTest::newRow("leading Latin letter") << u"A张三"_s << u"zs"_s;
+    QTest::newRow("leading digit") << u"1王小明"_s << u"wxm"_s;
+    QTest::newRow("space inside") << u"张 三"_s << u"zs"_s;
+    QTest::newRow("a letter splits a word") << u"丹x参"_s << u"dc"_s;
     QTest::newRow("middle dot") << u"张·三"_s << u"zs"_s;
     QTest::newRow("full-width letter") << u"Ａ张"_s << u"z"_s;
-    // A single-byte character shifts every following piece by one byte; the
-    // pieces then are whatever the bytes make. 41 D5|C5 C8|FD: C5C8 is 湃.
-    QTest::newRow("leading Latin letter") << u"A张三"_s << u"p"_s;
-    // 41 D5|C5 C8|FD B7|E1: FDB7 is a private-use code, no character.
-    QTest::newRow("leading Latin letter, longer") << u"A张三丰"_s << u"p"_s;
-    // 31 CD|F5 D0|A1 C3|F7: F5D0 is 跣, A1C3 a symbol.
-    QTest::newRow("leading digit") << u"1王小明"_s << u"x"_s;
-    // 61 C0|EE CB|C4: EECB is 钏.
-    QTest::newRow("leading lower-case letter") << u"a李四"_s << u"c"_s;
-    // 张 D5C5, space 20, 三 C8FD: D5C5 | 20 C8 | FD (odd byte).
-    QTest::newRow("space inside the name") << u"张 三"_s << u"z"_s;
-    // Four-byte codes split into pairs whose second byte is a digit: never a
-    // character, and they keep the pieces after them aligned.
-    QTest::newRow("extension A character first") << u"㐀张"_s << u"z"_s;
-    QTest::newRow("character outside the BMP between") << u"张𠀀三"_s << u"zs"_s;
-    QTest::newRow("character outside the BMP first") << u"𠀀张"_s << u"z"_s;
-    // 41 81|39 EE|39 D5|C5 C8|FD: the letter's shift outlasts the four bytes.
-    QTest::newRow("letter then extension A") << u"A㐀张三"_s << u"p"_s;
+    QTest::newRow("extension A character") << u"㐀张"_s << u"z"_s;
+    QTest::newRow("character outside the BMP") << u"张𠀀三"_s << u"zs"_s;
 }
 
 void PinyinTest::initials() {
     QFETCH(QString, name);
     QFETCH(QString, code);
     QCOMPARE(pinyinInitials(name), code);
+}
+
+void PinyinTest::personInitials_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("common surname") << u"张三"_s << u"zs"_s;
+    QTest::newRow("digit") << u"张3"_s << u"z"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("曾国藩") << u"曾国藩"_s << u"zgf"_s;
+    QTest::newRow("单田芳") << u"单田芳"_s << u"stf"_s;
+    QTest::newRow("解缙") << u"解缙"_s << u"xj"_s;
+    QTest::newRow("仇英") << u"仇英"_s << u"qy"_s;
+    QTest::newRow("区永") << u"区永"_s << u"oy"_s;
+    QTest::newRow("查良镛") << u"查良镛"_s << u"zly"_s;
+    QTest::newRow("翟志刚") << u"翟志刚"_s << u"zzg"_s;
+    QTest::newRow("朴槿惠") << u"朴槿惠"_s << u"pjh"_s;
+    QTest::newRow("覃振") << u"覃振"_s << u"qz"_s;
+    QTest::newRow("缪荃孙") << u"缪荃孙"_s << u"mqs"_s;
+    // Surnames of two characters.
+    QTest::newRow("尉迟恭") << u"尉迟恭"_s << u"ycg"_s;
+    QTest::newRow("万俟卨") << u"万俟卨"_s << u"mqx"_s;
+    QTest::newRow("澹台灭明") << u"澹台灭明"_s << u"ttmm"_s;
+    QTest::newRow("欧阳娜娜") << u"欧阳娜娜"_s << u"oynn"_s;
+    QTest::newRow("长孙无忌") << u"长孙无忌"_s << u"zswj"_s;
+    QTest::newRow("司马光") << u"司马光"_s << u"smg"_s;
+    // The surname stands alone; the given name still reads its words.
+    QTest::newRow("surname not in a word") << u"王行"_s << u"wx"_s;
+    QTest::newRow("given name as a word") << u"刘长春"_s << u"lcc"_s;
+    QTest::newRow("Latin letter in a name") << u"李A明"_s << u"lm"_s;
+    QTest::newRow("leading space") << u" 曾丽"_s << u"zl"_s;
+    QTest::newRow("leading Latin letter") << u"A单丽"_s << u"sl"_s;
+    QTest::newRow("only Latin letters") << u"Tom"_s << QString();
+}
+
+void PinyinTest::personInitials() {
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QCOMPARE(personNameInitials(name), code);
+}
+
+// The longest word wins wherever it starts, and a word is found inside a
+// longer name as well as at its start.
+void PinyinTest::wordsNeedNotBeWholeName() {
+    PinyinTable table;
+    for (const char16_t c : u"甲乙丙丁") table.setCharacter(c, 'x');
+    table.addWord(u"乙丙", "ab");
+    table.addWord(u"乙丙丁", "abc");
+    table.addWord(u"甲乙", "de");
+    QString code;
+    table.appendInitials(u"甲乙丙丁", code);
+    QCOMPARE(code, u"dexx"_s);  // 甲乙 first: no word may overlap it
+    code.clear();
+    table.appendInitials(u"丁乙丙丁乙丙", code);
+    QCOMPARE(code, u"xabcab"_s);
+}
+
+void PinyinTest::tableTextRoundTrip() {
+    PinyinTable table;
+    table.setCharacter(u'参', 'c');
+    table.setCharacter(u'丹', 'd');
+    table.addWord(u"丹参", "ds");
+    const PinyinTable read = PinyinTable::fromText("# comment\n" + table.toText());
+    QCOMPARE(read.character(u'参'), 'c');
+    QCOMPARE(read.wordCount(), std::size_t(1));
+    QString code;
+    read.appendInitials(u"丹参", code);
+    QCOMPARE(code, u"ds"_s);
+}
+
+// tests/core/pinyin_corpus.txt: real drug, herb and person names with the
+// codes a doctor types. The program must agree on nearly all of them.
+void PinyinTest::corpusAgreement_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("goal");
+    QTest::newRow("drugs and herbs") << u"drug"_s << 0.99;
+    QTest::newRow("persons") << u"person"_s << 0.97;
+}
+
+void PinyinTest::corpusAgreement() {
+    QFETCH(QString, kind);
+    QFETCH(double, goal);
+    QFile file(QFINDTESTDATA("pinyin_corpus.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString section;
+    int names = 0;
+    QStringList misses, malformed;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(u'[')) section = line.mid(1, line.size() - 2);
+        const QStringList fields = line.split(u'\t');
+        if (section != kind || fields.size() != 2) continue;
+        const QString &name = fields[0], &expected = fields[1];
+        // One letter a Chinese character: a typo in the corpus shows here.
+        const auto han = std::count_if(name.begin(), name.end(), [](QChar c) {
+            return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+        });
+        if (expected.size() != han) malformed << name;
+        ++names;
+        const QString code = kind == u"person"_s ? personNameInitials(name) : pinyinInitials(name);
+        if (code != expected) misses << name + u' ' + code + u" (not "_s + expected + u')';
+    }
+    const double agreement = names ? double(names - misses.size()) / names : 0;
+    qInfo().noquote() << kind << names << "names," << misses.size() << "misses, agreement"
+                      << QString::number(agreement * 100, 'f', 1) + u'%';
+    for (const QString &miss : std::as_const(misses)) qInfo().noquote() << "  " << miss;
+    QCOMPARE(malformed, QStringList());
+    QVERIFY(names >= (kind == u"person"_s ? 150 : 300));
+    QVERIFY2(agreement >= goal, qPrintable(misses.join(u", ")));
 }
 
 // Every character of GB2312 (GBK lead bytes B0-F7, trail bytes A1-FE) is a
