@@ -37,7 +37,7 @@ bool PatientAddDialog::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void PatientAddDialog::onNameChanged(const QString &name) {
-    编辑框拼音简码->setText(pinyinInitials(name).toUpper());
+    编辑框拼音简码->setText(personNameInitials(name).toUpper());
 }
 
 void PatientAddDialog::onAgeChanged(const QString &age) {
