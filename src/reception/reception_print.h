@@ -9,6 +9,7 @@
 #include "reception/visit_record.h"
 
 class QWidget;
+class ReceptionWindow;
 class TemplateReport;
 
 // The four prints of the reception window: the western and the herbal
@@ -63,5 +64,16 @@ bool build(TemplateReport &report, Kind kind, const Sheet &sheet, QString *error
 // Builds the print for today and shows it in the preview, from which the
 // doctor prints it or saves a PDF.
 void show(Kind kind, const Sheet &sheet, QWidget *parent);
+
+// The window side (reception_printing.cpp).
+// What the window holds for the page's print: the patient block, the
+// diagnosis, the page's fee box and lines, the advice, and the visit number:
+// nextVisitNumber while a visit is being recorded, the stored JZID of a
+// visit reopened for viewing.
+Sheet sheetFromWindow(const ReceptionWindow &window, Kind kind);
+// The "打印" button of a page.
+void printFromWindow(ReceptionWindow &window, Kind kind);
+// Connects the four pages' "打印" buttons.
+void connectPrintButtons(ReceptionWindow &window);
 
 }  // namespace reception_print
