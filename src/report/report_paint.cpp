@@ -77,13 +77,8 @@ double fixedLineHeight(double pointSize) {
     static QHash<double, double> known;
     const auto found = known.constFind(pointSize);
     if (found != known.constEnd()) return *found;
-    constexpr int referenceDpi = 1200;
-    QImage reference(1, 1, QImage::Format_RGB32);
-    const int dotsPerMetre = int(std::lround(referenceDpi / 0.0254));
-    reference.setDotsPerMeterX(dotsPerMetre);
-    reference.setDotsPerMeterY(dotsPerMetre);
-    const QFontMetricsF metrics(printFont(fixedFontFamily(), pointSize), &reference);
-    double height = metrics.lineSpacing() * millimetresPerInch / referenceDpi;
+    const QFontMetricsF metrics(printFont(fixedFontFamily(), pointSize), layoutDevice());
+    double height = metrics.lineSpacing() * millimetresPerInch / layoutDpi;
     if (height <= 0) height = pointsToMillimetres(pointSize) * 1.45;
     known.insert(pointSize, height);
     return height;
@@ -162,18 +157,37 @@ void drawCellLine(QPainter &painter, const QPointF &baselineStart, const QString
 
 double fittingPointSize(QPainter &painter, const QFont &font, const QRectF &rect, int flags,
                         const QString &text, double minimumSize) {
+    return fittingPointSize(painter.device(), font, rect, flags, text, minimumSize);
+}
+
+double fittingPointSize(const QPaintDevice *device, const QFont &font, const QRectF &rect,
+                        int flags, const QString &text, double minimumSize, bool *fits) {
     QFont trial = font;
     double size = font.pointSizeF();
     for (;;) {
         trial.setPointSizeF(size);
-        const QFontMetricsF metrics(trial, painter.device());
+        const QFontMetricsF metrics(trial, device);
         const QRectF needed = metrics.boundingRect(rect, flags, text);
         const double slack = 0.5;
-        if ((needed.width() <= rect.width() + slack && needed.height() <= rect.height() + slack) ||
-            size - 0.5 < minimumSize)
+        const bool fitting =
+            needed.width() <= rect.width() + slack && needed.height() <= rect.height() + slack;
+        if (fitting || size - 0.5 < minimumSize) {
+            if (fits) *fits = fitting;
             return size;
+        }
         size -= 0.5;
     }
+}
+
+const QPaintDevice *layoutDevice() {
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMetre = int(std::lround(layoutDpi / 0.0254));
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        return image;
+    }();
+    return &device;
 }
 
 }  // namespace report

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QPainter;
+class QPaintDevice;
 
 // Drawing helpers shared by the template and list prints. Reports are laid
 // out in millimetres; painting converts to the device at hand.
@@ -72,5 +73,15 @@ void drawCellLine(QPainter &painter, const QPointF &baselineStart, const QString
 // current font family and flags; minimumSize when none fits.
 double fittingPointSize(QPainter &painter, const QFont &font, const QRectF &rect, int flags,
                         const QString &text, double minimumSize);
+// The same measured on a given device; fits (when given) tells whether the
+// text fits at the size returned.
+double fittingPointSize(const QPaintDevice *device, const QFont &font, const QRectF &rect,
+                        int flags, const QString &text, double minimumSize, bool *fits = nullptr);
+
+// The device page layouts are measured on: a fine raster of layoutDpi, so
+// that font sizes, line breaks and page breaks come out the same in the
+// preview, on paper and in a PDF.
+constexpr int layoutDpi = 1200;
+const QPaintDevice *layoutDevice();
 
 }  // namespace report

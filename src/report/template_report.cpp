@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/run_environment.h"
@@ -311,11 +313,30 @@ QPageLayout TemplateReport::pageLayout() const {
 
 void TemplateReport::layoutPages() {
     flows_.clear();
+    placements_.clear();
+    pageTops_ = {0.0};
+    sheetCount_ = 1;
     pageCount_ = 1;
     if (!loaded_) return;
+    placements_.resize(items_.size());
+    QList<QPair<int, double>> grown;  // item index, the height its text needs
     for (int index = 0; index < items_.size(); ++index) {
         const Item &item = items_[index];
-        if (item.kind != Item::Kind::Parameter || !item.list) continue;
+        Placement &place = placements_[index];
+        place.rect = item.rect;
+        place.line = item.line;
+        place.slot = item.rect.height();
+        place.pointSize = item.font.size;
+        if (item.kind == Item::Kind::Text) {
+            measureBox(index, item.text);
+            continue;
+        }
+        if (item.kind != Item::Kind::Parameter) continue;
+        if (!item.list) {
+            const double needed = measureBox(index, values_.value(item.text));
+            if (needed > 0) grown.append({index, needed});
+            continue;
+        }
         const QRectF area = innerRect(item.rect, item.padding);
         const QString text = values_.value(item.text);
         const QStringList lines = text.isEmpty() ? QStringList() : report::splitLines(text);
@@ -338,74 +359,328 @@ void TemplateReport::layoutPages() {
         // nothing and must not start a page of their own.
         while (!flow.rows.isEmpty() && flow.rows.last().trimmed().isEmpty()) flow.rows.removeLast();
         flow.lineHeight = report::fixedLineHeight(flow.pointSize) * item.lineSpacing;
-        flow.rowsPerPage = qMax(1, int(std::floor(area.height() / flow.lineHeight + 1e-6)));
-        const int pages = int((flow.rows.size() + flow.rowsPerPage - 1) / flow.rowsPerPage);
-        pageCount_ = qMax(pageCount_, pages);
         flows_.insert(index, flow);
+    }
+    placeItems(grown);
+}
+
+namespace {
+
+constexpr double tolerance = 1e-6;
+
+// Room made on the form: each shift moves every position at or below its
+// edge by its length (down; up when negative). A box that ends on the edge
+// stretches, what starts there or lower moves.
+class Shifts {
+  public:
+    void add(double edge, double by) { shifts_.append({edge, by}); }
+    double map(double y) const {
+        double moved = y;
+        for (const auto &[edge, by] : shifts_)
+            if (y >= edge - tolerance) moved += by;
+        return moved;
+    }
+
+  private:
+    QList<QPair<double, double>> shifts_;
+};
+
+double bottomOf(const Item &item) {
+    if (item.kind == Item::Kind::Line) return qMax(item.line.y1(), item.line.y2());
+    return item.rect.bottom();
+}
+
+// Line breaks as the text layout takes them.
+QString withLineSeparators(QString text) {
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(u'\r', QChar::LineSeparator);
+    text.replace(u'\n', QChar::LineSeparator);
+    return text;
+}
+
+}  // namespace
+
+double TemplateReport::measureBox(int index, const QString &text) {
+    const Item &item = items_[index];
+    Placement &place = placements_[index];
+    if (text.isEmpty()) return 0;
+    // Measured on the layout device, so the preview, the paper and a PDF all
+    // choose the same size and the same line breaks.
+    const double units = report::layoutDpi / report::millimetresPerInch;
+    const QRectF area = innerRect(item.rect, item.padding);
+    const QRectF areaUnits(0, 0, area.width() * units, area.height() * units);
+    const int flags = int(item.alignment) | (item.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    QFont font =
+        report::printFont(item.font.family, item.font.size, item.font.bold, item.font.italic);
+    bool fits = true;
+    // A long address or diagnosis gets a smaller face first.
+    place.pointSize = report::fittingPointSize(report::layoutDevice(), font, areaUnits, flags, text,
+                                               item.minimumSize, &fits);
+    // Static texts are the template's own words, sized by the template.
+    if (fits || item.kind != Item::Kind::Parameter) return 0;
+
+    // Too long even at the smallest face: break it into lines at that face,
+    // anywhere inside a word too long for a line, and let the box grow.
+    font.setPointSizeF(place.pointSize);
+    place.grown = true;
+    place.text = withLineSeparators(text);
+    QTextLayout layout(place.text, font, report::layoutDevice());
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(areaUnits.width());
+        line.setPosition(QPointF(0, y));
+        TextLine piece;
+        piece.start = line.textStart();
+        piece.length = line.textLength();
+        const double spare = qMax(0.0, area.width() - line.naturalTextWidth() / units);
+        if (item.alignment & Qt::AlignRight)
+            piece.x = spare;
+        else if (item.alignment & Qt::AlignHCenter)
+            piece.x = spare / 2.0;
+        piece.top = y / units;
+        piece.height = line.height() / units;
+        piece.ascent = line.ascent() / units;
+        place.lines << piece;
+        y += line.height();
+    }
+    layout.endLayout();
+    return y / units + 2 * item.padding;
+}
+
+void TemplateReport::placeItems(QList<QPair<int, double>> grown) {
+    Shifts shifts;
+    // From the top down, so that a box sees the room made above it; boxes
+    // ending on one edge share one shift, the largest they need.
+    std::sort(grown.begin(), grown.end(), [this](const auto &a, const auto &b) {
+        return items_[a.first].rect.bottom() < items_[b.first].rect.bottom();
+    });
+    for (const auto &[index, needed] : std::as_const(grown)) {
+        const QRectF &rect = items_[index].rect;
+        const double now = shifts.map(rect.bottom()) - shifts.map(rect.top());
+        if (needed > now + tolerance) shifts.add(rect.bottom(), needed - now);
+    }
+
+    double designed = 0;
+    for (const Item &item : std::as_const(items_)) designed = qMax(designed, bottomOf(item));
+    auto formHeight = [&] {
+        double height = 0;
+        for (const Item &item : std::as_const(items_))
+            height = qMax(height, shifts.map(bottomOf(item)));
+        return height;
+    };
+    const QSizeF paper = pageLayout().fullRect(QPageLayout::Millimeter).size();
+    const double pageHeight = qMax(paper.height() - margins_.top() - margins_.bottom(), designed);
+
+    // A form pushed past its page takes the room back from its list boxes,
+    // the lowest first: their empty room, then up to half of each.
+    QList<int> lists = flows_.keys();
+    std::sort(lists.begin(), lists.end(),
+              [this](int a, int b) { return items_[a].rect.bottom() > items_[b].rect.bottom(); });
+    for (const int index : std::as_const(lists)) {
+        const double excess = formHeight() - pageHeight;
+        if (excess <= tolerance) break;
+        const Item &item = items_[index];
+        const ListFlow &flow = flows_[index];
+        const double now = shifts.map(item.rect.bottom()) - shifts.map(item.rect.top());
+        const double needed = double(flow.rows.size()) * flow.lineHeight + 2 * item.padding;
+        const double give = qMin(excess, now - qMin(needed, now / 2.0));
+        if (give > tolerance) shifts.add(item.rect.bottom(), -give);
+    }
+
+    for (int index = 0; index < items_.size(); ++index) {
+        const Item &item = items_[index];
+        Placement &place = placements_[index];
+        if (item.kind == Item::Kind::Line) {
+            place.line = QLineF(item.line.x1(), shifts.map(item.line.y1()), item.line.x2(),
+                                shifts.map(item.line.y2()));
+            continue;
+        }
+        const double top = shifts.map(item.rect.top());
+        const double height = qMax(0.0, shifts.map(item.rect.bottom()) - top);
+        place.rect = QRectF(item.rect.left(), top, item.rect.width(), height);
+        place.slot = place.grown ? height : qMin(item.rect.height(), height);
+    }
+    for (auto flow = flows_.begin(); flow != flows_.end(); ++flow) {
+        const Item &item = items_[flow.key()];
+        const double height = placements_[flow.key()].rect.height() - 2 * item.padding;
+        flow->rowsPerPage = qMax(1, int(std::floor(height / flow->lineHeight + 1e-6)));
+        const int sheets = int((flow->rows.size() + flow->rowsPerPage - 1) / flow->rowsPerPage);
+        sheetCount_ = qMax(sheetCount_, sheets);
+    }
+    cutIntoPages(formHeight(), pageHeight);
+    pageCount_ = sheetCount_ * int(pageTops_.size());
+}
+
+void TemplateReport::cutIntoPages(double formHeight, double pageHeight) {
+    pageTops_ = {0.0};
+    if (formHeight <= pageHeight + tolerance) return;
+    // Spans a page break must not cross: each line of text, and the text of
+    // a box that did not grow.
+    QList<QPair<double, double>> spans;
+    for (int index = 0; index < items_.size(); ++index) {
+        const Item &item = items_[index];
+        const Placement &place = placements_[index];
+        if (item.kind == Item::Kind::Line || item.kind == Item::Kind::Frame) continue;
+        const double textTop = place.rect.top() + item.padding;
+        if (item.list) {
+            const ListFlow &flow = flows_[index];
+            const qsizetype rows = qMin<qsizetype>(flow.rowsPerPage, flow.rows.size());
+            for (qsizetype row = 0; row < rows; ++row)
+                spans.append({textTop + double(row) * flow.lineHeight,
+                              textTop + double(row + 1) * flow.lineHeight});
+        } else if (place.grown) {
+            for (const TextLine &line : place.lines)
+                spans.append({textTop + line.top, textTop + line.top + line.height});
+        } else {
+            spans.append({place.rect.top(), place.rect.top() + place.slot});
+        }
+    }
+    double top = 0;
+    while (formHeight - top > pageHeight + tolerance) {
+        double cut = top + pageHeight;
+        // Up to the start of whatever the break would cross; a span taller
+        // than a page (none in a sane template) is crossed all the same.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto &[from, to] : std::as_const(spans)) {
+                if (from < cut - tolerance && to > cut + tolerance && from > top + tolerance) {
+                    cut = from;
+                    moved = true;
+                }
+            }
+        }
+        pageTops_ << cut;
+        top = cut;
     }
 }
 
 void TemplateReport::paintLaidOutPage(QPainter &painter, int pageIndex) {
     if (!loaded_) return;
+    const int pagesPerSheet = int(pageTops_.size());
+    const int sheet = pageIndex / pagesPerSheet;
+    const int part = pageIndex % pagesPerSheet;
+    constexpr double unbounded = 1e9;
+    Window window;
+    window.top = part == 0 ? -unbounded : pageTops_[part];
+    window.bottom = part + 1 < pagesPerSheet ? pageTops_[part + 1] : unbounded;
+    const double offset = pageTops_[part];
     const report::PageScale scale(painter);
-    painter.translate(scale.point(margins_.left(), margins_.top()));
+    painter.translate(scale.point(margins_.left(), margins_.top() - offset));
+    if (pagesPerSheet > 1) {
+        // Frames and borders that cross a page break are cut at it (with a
+        // hair to spare for the lines on the break); text is never cut, it
+        // lies wholly on one page.
+        const QSizeF paper = pageLayout().fullRect(QPageLayout::Millimeter).size();
+        const double edge = 0.3;
+        const double paperTop = offset - margins_.top();
+        const double from = qMax(window.top - edge, paperTop);
+        const double to = qMin(window.bottom + edge, paperTop + paper.height());
+        painter.setClipRect(scale.rect(QRectF(-margins_.left(), from, paper.width(), to - from)));
+    }
+    auto shows = [&window](double top, double bottom) {
+        if (top >= window.bottom - tolerance) return false;
+        return bottom > window.top + tolerance || top >= window.top - tolerance;
+    };
     for (int index = 0; index < items_.size(); ++index) {
         const Item &item = items_[index];
+        const Placement &place = placements_[index];
         switch (item.kind) {
-            case Item::Kind::Line:
+            case Item::Kind::Line: {
+                const QLineF &line = place.line;
+                if (!shows(qMin(line.y1(), line.y2()), qMax(line.y1(), line.y2()))) break;
                 report::setLinePen(painter, scale, item.lineWidth, item.lineStyle);
-                painter.drawLine(scale.point(item.line.x1(), item.line.y1()),
-                                 scale.point(item.line.x2(), item.line.y2()));
+                painter.drawLine(scale.point(line.x1(), line.y1()),
+                                 scale.point(line.x2(), line.y2()));
                 break;
+            }
             case Item::Kind::Frame:
-                if (item.fill.isValid()) painter.fillRect(scale.rect(item.rect), item.fill);
+                if (!shows(place.rect.top(), place.rect.bottom())) break;
+                if (item.fill.isValid()) painter.fillRect(scale.rect(place.rect), item.fill);
                 if (item.lineWidth > 0) {
                     report::setLinePen(painter, scale, item.lineWidth, item.lineStyle);
                     painter.setBrush(Qt::NoBrush);
-                    painter.drawRect(scale.rect(item.rect));
+                    painter.drawRect(scale.rect(place.rect));
                 }
                 break;
             case Item::Kind::Text:
-                paintTextBox(painter, item, item.text);
+                paintTextBox(painter, item, place, item.text, window);
                 break;
             case Item::Kind::Parameter:
                 if (item.list)
-                    paintListBox(painter, item, flows_.value(index), pageIndex);
+                    paintListBox(painter, item, place, flows_.value(index), sheet, window);
                 else
-                    paintTextBox(painter, item, values_.value(item.text));
+                    paintTextBox(painter, item, place, values_.value(item.text), window);
                 break;
         }
     }
-    painter.translate(-scale.point(margins_.left(), margins_.top()));
+    painter.setClipping(false);
+    painter.translate(-scale.point(margins_.left(), margins_.top() - offset));
     paintPageNumber(painter, pageIndex);
 }
 
-void TemplateReport::paintTextBox(QPainter &painter, const Item &item, const QString &text) const {
-    const report::PageScale scale(painter);
-    if (item.fill.isValid()) painter.fillRect(scale.rect(item.rect), item.fill);
-    paintBorders(painter, scale, item.rect, item.borders, item.borderWidth);
-    if (text.isEmpty()) return;
-    const QRectF area = scale.rect(innerRect(item.rect, item.padding));
-    const int flags = int(item.alignment) | (item.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-    QFont font =
-        report::printFont(item.font.family, item.font.size, item.font.bold, item.font.italic);
-    // A long address or diagnosis gets a smaller face instead of being cut.
-    font.setPointSizeF(
-        report::fittingPointSize(painter, font, area, flags, text, item.minimumSize));
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(area, flags, text);
+namespace {
+
+bool startsIn(double top, double windowTop, double windowBottom) {
+    return top >= windowTop - tolerance && top < windowBottom - tolerance;
 }
 
-void TemplateReport::paintListBox(QPainter &painter, const Item &item, const ListFlow &flow,
-                                  int pageIndex) const {
+}  // namespace
+
+void TemplateReport::paintTextBox(QPainter &painter, const Item &item, const Placement &place,
+                                  const QString &text, const Window &window) const {
+    if (place.rect.top() >= window.bottom - tolerance ||
+        place.rect.bottom() <= window.top + tolerance)
+        return;
     const report::PageScale scale(painter);
-    if (item.fill.isValid()) painter.fillRect(scale.rect(item.rect), item.fill);
-    paintBorders(painter, scale, item.rect, item.borders, item.borderWidth);
-    const qsizetype first = qsizetype(pageIndex) * flow.rowsPerPage;
+    if (item.fill.isValid()) painter.fillRect(scale.rect(place.rect), item.fill);
+    paintBorders(painter, scale, place.rect, item.borders, item.borderWidth);
+    if (text.isEmpty()) return;
+    painter.save();
+    painter.setClipping(false);
+    painter.setFont(
+        report::printFont(item.font.family, place.pointSize, item.font.bold, item.font.italic));
+    painter.setPen(Qt::black);
+    if (place.grown) {
+        const QRectF area = innerRect(place.rect, item.padding);
+        for (const TextLine &line : place.lines) {
+            if (!startsIn(area.top() + line.top, window.top, window.bottom)) continue;
+            QString piece = place.text.mid(line.start, line.length);
+            while (!piece.isEmpty() && piece.back() == QChar::LineSeparator) piece.chop(1);
+            painter.drawText(scale.point(area.left() + line.x, area.top() + line.top + line.ascent),
+                             piece);
+        }
+    } else if (startsIn(place.rect.top(), window.top, window.bottom)) {
+        // The text keeps the height it was designed in, also in a box that
+        // stretched beside a grown one. The fit was measured when the page
+        // was laid out; should a device still set it a hair wider, it runs
+        // over the edge rather than being cut.
+        const QRectF slot(place.rect.left(), place.rect.top(), place.rect.width(), place.slot);
+        const int flags = int(item.alignment) | Qt::TextDontClip |
+                          (item.wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+        painter.drawText(scale.rect(innerRect(slot, item.padding)), flags, text);
+    }
+    painter.restore();
+}
+
+void TemplateReport::paintListBox(QPainter &painter, const Item &item, const Placement &place,
+                                  const ListFlow &flow, int sheet, const Window &window) const {
+    if (place.rect.top() >= window.bottom - tolerance ||
+        place.rect.bottom() <= window.top + tolerance)
+        return;
+    const report::PageScale scale(painter);
+    if (item.fill.isValid()) painter.fillRect(scale.rect(place.rect), item.fill);
+    paintBorders(painter, scale, place.rect, item.borders, item.borderWidth);
+    const qsizetype first = qsizetype(sheet) * flow.rowsPerPage;
     if (first >= flow.rows.size()) return;
     const qsizetype last = qMin<qsizetype>(flow.rows.size(), first + flow.rowsPerPage);
-    const QRectF area = innerRect(item.rect, item.padding);
+    const QRectF area = innerRect(place.rect, item.padding);
+    painter.save();
+    painter.setClipping(false);
     painter.setFont(
         report::printFont(item.font.family, flow.pointSize, item.font.bold, item.font.italic));
     painter.setPen(Qt::black);
@@ -418,10 +693,13 @@ void TemplateReport::paintListBox(QPainter &painter, const Item &item, const Lis
     // Centre the glyphs in their line pitch when the template spaces lines out.
     const double baselineOffset = (lineUnits - metrics.height()) / 2.0 + metrics.ascent();
     for (qsizetype row = first; row < last; ++row) {
+        const double rowTop = area.top() + double(row - first) * flow.lineHeight;
+        if (!startsIn(rowTop, window.top, window.bottom)) continue;
         const double top = scale.length(area.top()) + double(row - first) * lineUnits;
         report::drawCellLine(painter, QPointF(scale.length(area.left()), top + baselineOffset),
                              flow.rows.at(row), cell);
     }
+    painter.restore();
 }
 
 void TemplateReport::paintPageNumber(QPainter &painter, int pageIndex) const {

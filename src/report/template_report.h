@@ -43,6 +43,18 @@ QString templatePath(const QString &fileName);
 // longest line fits the width; a line wider still is broken. A text longer
 // than its box continues on further pages, each repeating the rest of the
 // form and numbered at the foot.
+//
+// No text is ever cut off. A parameter whose text does not fit its box even
+// at "minSize" gets a taller box: the text is broken into lines at that size
+// and the box grows downward to hold them all. Everything below the box's
+// old bottom edge moves down as far; boxes beside it that end on the same
+// edge (its label, its neighbours in a table row) stretch along, their own
+// text staying where it was. A list box then gives up room it does not need
+// for its lines (and at most half of its height; lines it can no longer hold
+// go to the next sheet), so a moderately long text keeps the form on its
+// page. A form that is taller than the page even so continues on a further
+// page, broken between lines of text, never through one. A text that fits,
+// at its size or shrunk, leaves the form exactly as designed.
 class TemplateReport : public ReportDocument {
   public:
     // Reads a template; false when it is missing or not a valid layout. A
@@ -93,16 +105,47 @@ class TemplateReport : public ReportDocument {
     void paintLaidOutPage(QPainter &painter, int pageIndex) override;
 
   private:
-    // How one list box breaks its text into pages.
+    // How one list box breaks its text into rows and sheets.
     struct ListFlow {
         double pointSize = 10.0;
         double lineHeight = 5.0;
         int rowsPerPage = 1;
         QStringList rows;
     };
-    void paintTextBox(QPainter &painter, const Item &item, const QString &text) const;
-    void paintListBox(QPainter &painter, const Item &item, const ListFlow &flow,
-                      int pageIndex) const;
+    // One line of a grown box: a piece of its text and where it sits,
+    // millimetres from the top-left corner of the box's text area.
+    struct TextLine {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        double x = 0;
+        double top = 0;
+        double height = 0;
+        double ascent = 0;
+    };
+    // Where an item lands on the form once long texts have made room.
+    struct Placement {
+        QRectF rect;
+        QLineF line;
+        double slot = 0;        // the height from the top its own text is set in
+        double pointSize = 0;   // the face its text is set in
+        bool grown = false;     // the box grew: its text is set line by line
+        QString text;           // the text the lines of a grown box index
+        QList<TextLine> lines;  // grown boxes only
+    };
+    // The part of the form one page shows: top and bottom in form
+    // millimetres (unbounded on the first and the last page).
+    struct Window {
+        double top = 0;
+        double bottom = 0;
+    };
+
+    double measureBox(int index, const QString &text);
+    void placeItems(QList<QPair<int, double>> grown);
+    void cutIntoPages(double formHeight, double pageHeight);
+    void paintTextBox(QPainter &painter, const Item &item, const Placement &place,
+                      const QString &text, const Window &window) const;
+    void paintListBox(QPainter &painter, const Item &item, const Placement &place,
+                      const ListFlow &flow, int sheet, const Window &window) const;
     void paintPageNumber(QPainter &painter, int pageIndex) const;
 
     bool loaded_ = false;
@@ -114,6 +157,11 @@ class TemplateReport : public ReportDocument {
     QList<Item> items_;
     QStringList names_;
     QHash<QString, QString> values_;
-    QHash<int, ListFlow> flows_;  // by item index
+    QHash<int, ListFlow> flows_;   // by item index
+    QList<Placement> placements_;  // by item index, once laid out
+    // Form positions where the pages of one sheet begin; a form that fits its
+    // page has one, 0.
+    QList<double> pageTops_{0.0};
+    int sheetCount_ = 1;  // one per page of list lines; each repeats the form
     int pageCount_ = 1;
 };

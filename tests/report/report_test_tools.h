@@ -35,6 +35,22 @@ inline QString pageFoot(int page, int pages) {
     return QStringLiteral("第%1页/共%2页").arg(page).arg(pages);
 }
 
+// The text of a PDF in the order it was drawn (pdftotext -raw), every page,
+// without spaces, line breaks and the page feet: a text drawn in pieces over
+// lines and pages reads back whole.
+inline QString pdfDrawnText(const QString &pdfPath, int pages) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath,
+                   QStringLiteral("-")});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) return QString();
+    QString text = compact(QString::fromUtf8(process.readAllStandardOutput()));
+    text.remove(u'\f');
+    if (pages > 1)
+        for (int page = 1; page <= pages; ++page) text.remove(pageFoot(page, pages));
+    return text;
+}
+
 // A word of a PDF page and the top-left corner of its box, in points.
 struct PdfWord {
     QString text;
