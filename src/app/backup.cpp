@@ -19,8 +19,13 @@ QString &backupFolderOverride() {
     return folder;
 }
 
-// Copies a database page by page through SQLite into an empty file.
-bool sqliteCopy(const QString &from, const QString &to) {
+QString native(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Copies a database through SQLite's online backup into an empty file, step
+// by step when asked, so that a caller can keep its window alive meanwhile.
+bool sqliteCopy(const QString &from, const QString &to, const DatabaseCopyOptions &options) {
     sqlite3 *source = nullptr;
     sqlite3 *target = nullptr;
     // Read-write on the source, not read-only: a journal left by an
@@ -34,11 +39,27 @@ bool sqliteCopy(const QString &from, const QString &to) {
         sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
         copied = backup != nullptr;
         if (backup) {
+            const int pages = options.pagesPerStep > 0 ? options.pagesPerStep : -1;
             int rc = SQLITE_OK;
-            for (int attempt = 0; attempt < 40; ++attempt) {
-                rc = sqlite3_backup_step(backup, -1);
-                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-                sqlite3_sleep(50);
+            int busyRounds = 0;
+            for (;;) {
+                rc = sqlite3_backup_step(backup, pages);
+                if (rc == SQLITE_OK) {
+                    if (options.progress) {
+                        const int total = sqlite3_backup_pagecount(backup);
+                        options.progress(total - sqlite3_backup_remaining(backup), total);
+                    }
+                    continue;
+                }
+                if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busyRounds < 40) {
+                    sqlite3_sleep(50);
+                    continue;
+                }
+                break;
+            }
+            if (rc == SQLITE_DONE && options.progress) {
+                const int total = sqlite3_backup_pagecount(backup);
+                options.progress(total, total);
             }
             copied = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;
         }
@@ -63,31 +84,6 @@ bool rawCopy(const QString &from, const QString &toPath) {
     return to.error() == QFile::NoError;
 }
 
-// Writes the next copy of the live file into the backup folder; bytes allows
-// the plain copy when SQLite cannot read the file.
-bool copyLiveFile(bool bytesIfNeeded, QString *copyPath) {
-    const QString live = databasePath();
-    if (!QFileInfo(live).isFile()) return false;
-    const QString folder = backupFolder();
-    if (!QDir().mkpath(folder)) return false;
-    // Counted before anything of ours is written into the folder.
-    const QString target = nextBackupPath(folder, clinicNow().date());
-    if (QFileInfo::exists(target)) return false;
-
-    // Written under a name of its own and renamed when complete, so that no
-    // half-written copy ever carries a backup name.
-    QTemporaryFile partial(QDir(folder).filePath(QStringLiteral(".backup-XXXXXX.part")));
-    if (!partial.open()) return false;
-    partial.close();
-    bool copied = sqliteCopy(live, partial.fileName());
-    if (!copied && bytesIfNeeded) copied = rawCopy(live, partial.fileName());
-    // rename never replaces an existing file: a name taken meanwhile fails.
-    if (!copied || !partial.rename(target)) return false;
-    partial.setAutoRemove(false);
-    if (copyPath) *copyPath = target;
-    return true;
-}
-
 // Puts the bytes of a file where it is, by way of a temporary file beside it.
 bool replaceFile(const QString &from, const QString &target) {
     QFile source(from);
@@ -103,6 +99,8 @@ bool replaceFile(const QString &from, const QString &target) {
     }
     return replacement.commit();
 }
+
+const QString kTemporaryPattern = QStringLiteral(".backup-XXXXXX.part");
 
 }  // namespace
 
@@ -121,26 +119,100 @@ void setBackupFolder(const QString &folder) {
 
 QString nextBackupPath(const QString &folder, const QDate &day) {
     const QDir dir(folder);
-    const qsizetype held =
+    qsizetype n =
         dir.exists()
             ? dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                   .size()
             : 0;
-    return dir.filePath(QStringLiteral("门诊_") + dateText(day) + QLatin1Char('_') +
-                        QString::number(held) + QStringLiteral(".db"));
+    auto pathFor = [&](qsizetype number) {
+        return dir.filePath(QStringLiteral("门诊_") + dateText(day) + QLatin1Char('_') +
+                            QString::number(number) + QStringLiteral(".db"));
+    };
+    while (QFileInfo::exists(pathFor(n))) ++n;
+    return pathFor(n);
 }
 
-bool backupDatabase(QString *copyPath) {
-    return copyLiveFile(false, copyPath);
+DatabaseCopyResult copyLiveDatabase(const QString &folder, const QString &fileName,
+                                    const DatabaseCopyOptions &options) {
+    DatabaseCopyResult result;
+    auto failWith = [&result](const QString &reason) {
+        result.failure = reason;
+        return result;
+    };
+    const QString live = databasePath();
+    if (!QFileInfo(live).isFile())
+        return failWith(QStringLiteral("找不到数据库文件 ") + native(live));
+    if (!QDir().mkpath(folder))
+        return failWith(QStringLiteral("无法创建备份文件夹 ") + native(folder));
+    const QString target = QDir(folder).filePath(fileName);
+    if (QFileInfo::exists(target))
+        return failWith(QStringLiteral("备份文件已存在 ") + native(target));
+
+    // Written under a name of its own and renamed when complete, so that no
+    // half-written copy ever carries a backup name.
+    QTemporaryFile partial(QDir(folder).filePath(kTemporaryPattern));
+    if (!partial.open()) return failWith(QStringLiteral("无法写入备份文件夹 ") + native(folder));
+    partial.close();
+    bool copied = sqliteCopy(live, partial.fileName(), options);
+    if (!copied && options.bytesIfNeeded) copied = rawCopy(live, partial.fileName());
+    if (!copied)
+        return failWith(QStringLiteral("数据库文件未能复制到备份文件夹 ") + native(folder));
+    if (options.check && !options.check(partial.fileName())) {
+        result.checkFailed = true;
+        return failWith(QStringLiteral("备份文件未通过完整性检查，已删除。备份文件夹 ") +
+                        native(folder));
+    }
+    // rename never replaces an existing file: a name taken meanwhile fails.
+    if (!partial.rename(target))
+        return failWith(QStringLiteral("无法写入备份文件夹 ") + native(folder));
+    partial.setAutoRemove(false);
+    result.ok = true;
+    result.path = target;
+    return result;
 }
 
-bool restoreDatabase(const QString &chosenPath, QString *safetyCopyPath) {
-    if (chosenPath.isEmpty() || !isClinicDatabase(chosenPath)) return false;
+void removeCopyTemporaries(const QString &folder) {
+    const QDir dir(folder);
+    const QStringList leftovers = dir.entryList({QStringLiteral(".backup-*.part")},
+                                                QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : leftovers) QFile::remove(dir.filePath(name));
+}
+
+bool backupDatabase(QString *copyPath, QString *failure) {
+    const QString folder = backupFolder();
+    // Counted before anything of ours is written into the folder.
+    const QString name = QFileInfo(nextBackupPath(folder, clinicNow().date())).fileName();
+    const DatabaseCopyResult result = copyLiveDatabase(folder, name);
+    if (result.ok && copyPath) *copyPath = result.path;
+    if (!result.ok && failure) *failure = result.failure;
+    return result.ok;
+}
+
+bool restoreDatabase(const QString &chosenPath, QString *safetyCopyPath, QString *failure) {
+    auto failWith = [failure](const QString &reason) {
+        if (failure) *failure = reason;
+        return false;
+    };
+    if (chosenPath.isEmpty()) return failWith(QStringLiteral("请先选择要恢复的备份文件。"));
+    if (!QFileInfo(chosenPath).isFile())
+        return failWith(QStringLiteral("找不到文件 ") + native(chosenPath));
+    if (!isClinicDatabase(chosenPath))
+        return failWith(QStringLiteral("所选文件不是门诊数据库文件：") + native(chosenPath));
     const QString live = databasePath();
     // The file being replaced is kept first. A missing live file has nothing
     // to keep.
-    if (QFileInfo::exists(live) && !copyLiveFile(true, safetyCopyPath)) return false;
-    if (!replaceFile(chosenPath, live)) return false;
+    if (QFileInfo::exists(live)) {
+        const QString folder = backupFolder();
+        const QString name = QFileInfo(nextBackupPath(folder, clinicNow().date())).fileName();
+        DatabaseCopyOptions keepAnything;
+        keepAnything.bytesIfNeeded = true;
+        const DatabaseCopyResult safety = copyLiveDatabase(folder, name, keepAnything);
+        if (!safety.ok)
+            return failWith(QStringLiteral("恢复前未能保存当前数据的副本：") + safety.failure);
+        if (safetyCopyPath) *safetyCopyPath = safety.path;
+    }
+    if (!replaceFile(chosenPath, live))
+        return failWith(QStringLiteral("无法替换数据库文件 ") + native(live));
     // A journal beside the live file belongs to the content just replaced;
     // left there, SQLite would play it into the restored file.
     for (const char *suffix : {"-journal", "-wal", "-shm"})

@@ -51,11 +51,14 @@ void RestoreDialog::onChooseFile() {
 
 void RestoreDialog::onRestore() {
     const QString chosen = QDir::fromNativeSeparators(编辑框1->text().trimmed());
-    if (restoreDatabase(chosen)) {
+    QString failure;
+    if (restoreDatabase(chosen, nullptr, &failure)) {
         showNotice(this, QStringLiteral("数据恢复成功！"), NoticeIcon::Information, NoticeTitle);
         accept();
     } else {
-        showNotice(this, QStringLiteral("数据恢复失败，请重新尝试！"), NoticeIcon::Exclamation,
-                   NoticeTitle);
+        // The reason goes with the message: trying again only helps when the
+        // user can see what stood in the way.
+        showNotice(this, QStringLiteral("数据恢复失败，请重新尝试！\n") + failure,
+                   NoticeIcon::Exclamation, NoticeTitle);
     }
 }

@@ -15,8 +15,30 @@ constexpr char showRequest[] = "show\n";
 }  // namespace
 
 QString SingleInstance::programName() {
-    const QByteArray text = gb18030::encode(QStringLiteral("澄溪智能门诊管理系统 single instance"));
+    return programName(sessionScope());
+}
+
+QString SingleInstance::programName(const QString &scope) {
+    QByteArray text = gb18030::encode(QStringLiteral("澄溪智能门诊管理系统 single instance"));
+    // The lock file and the socket (a named pipe on Windows) live where every
+    // user of the computer can see them: the scope keeps one user's copy, or
+    // one session's, from shutting out another's.
+    if (!scope.isEmpty()) text += '\n' + scope.toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+}
+
+QString SingleInstance::sessionScope() {
+    QStringList parts{QDir::homePath()};
+    // The first variable set names the session; one desktop session shares it
+    // with every program it starts.
+    for (const char *variable : {"XDG_SESSION_ID", "SESSIONNAME", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty()) {
+            parts << QString::fromLatin1(variable) + QLatin1Char('=') + value;
+            break;
+        }
+    }
+    return parts.join(QLatin1Char('\n'));
 }
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)

@@ -7,7 +7,9 @@
 class QLocalServer;
 class QLockFile;
 
-// Only one copy of the program runs on a desktop. The first copy holds a lock
+// Only one copy of the program runs in a user's desktop session; other users
+// of the same computer, and other sessions, each run their own. The first copy
+// holds a lock
 // file and listens on a local socket of the same name; a later copy finds the
 // lock taken, tells the user, asks the first copy over the socket to bring its
 // main window forward, and ends.
@@ -18,9 +20,15 @@ class QLockFile;
 class SingleInstance : public QObject {
     Q_OBJECT
   public:
-    // The name every copy of the program shares: the MD5 digest of a fixed
-    // text of ours (as GB18030 bytes), in lower-case hex.
+    // The name every copy of the program in this desktop session shares: the
+    // MD5 digest of a fixed text of ours (as GB18030 bytes), followed by the
+    // session scope when there is one, in lower-case hex.
     static QString programName();
+    static QString programName(const QString &scope);
+    // Who and where this copy runs: the user's home folder and the desktop
+    // session (XDG_SESSION_ID, or the display, on Linux; SESSIONNAME on
+    // Windows). Read from the environment, so it needs no system call.
+    static QString sessionScope();
 
     // Tests pass a name of their own so that they never meet a running program.
     explicit SingleInstance(const QString &name = programName(), QObject *parent = nullptr);

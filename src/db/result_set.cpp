@@ -1,7 +1,14 @@
 #include "db/result_set.h"
 
+#include <QtGlobal>
+// CLINIC_PORTABLE_ONLY builds the path every other platform takes, so that it
+// can be compiled and tested on Linux too.
+#if defined(Q_OS_LINUX) && !defined(CLINIC_PORTABLE_ONLY)
+#define CLINIC_HUGE_PAGE_BLOCKS 1
 #include <sys/mman.h>
+#endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,9 +18,11 @@
 
 // The rows lie in large blocks, each row in one piece: first the end offset
 // of every cell (4 bytes each, the top bit marking NULL), then the cells'
-// bytes. Nothing already stored is ever moved, and the blocks are handed to
-// the kernel as candidates for huge pages: filling a list of 100 000 visits
-// then costs a few hundred page faults instead of tens of thousands.
+// bytes. Nothing already stored is ever moved. On Linux the blocks are aligned
+// to 2 MB and handed to the kernel as candidates for huge pages: filling a
+// list of 100 000 visits then costs a few hundred page faults instead of tens
+// of thousands. Elsewhere they are plain malloc blocks, which is all the
+// layout needs (rows are 4-byte aligned within a block).
 struct ResultSet::Storage {
     static constexpr size_t kBlockSize = size_t(2) << 20;
     static constexpr quint32 kNull = 0x80000000u;
@@ -31,6 +40,20 @@ struct ResultSet::Storage {
     std::vector<Block> blocks;
     std::vector<RowPlace> rows;
 
+    // Every block is released with std::free, whichever way it was taken.
+    static void *allocateBlock(size_t size) {
+#if defined(CLINIC_HUGE_PAGE_BLOCKS)
+        void *data = nullptr;
+        if (posix_memalign(&data, kBlockSize, size) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+        madvise(data, size, MADV_HUGEPAGE);
+#endif
+        return data;
+#else
+        return std::malloc(size);
+#endif
+    }
+
     ~Storage() {
         for (const Block &b : blocks) std::free(b.data);
     }
@@ -47,12 +70,8 @@ struct ResultSet::Storage {
             }
         }
         const size_t size = std::max(kBlockSize, (bytes + kBlockSize - 1) & ~(kBlockSize - 1));
-        void *data = nullptr;
-        if (posix_memalign(&data, kBlockSize, size) != 0)
-            qFatal("out of memory for a query result");
-#ifdef MADV_HUGEPAGE
-        madvise(data, size, MADV_HUGEPAGE);
-#endif
+        void *data = allocateBlock(size);
+        if (!data) qFatal("out of memory for a query result");
         blocks.push_back({static_cast<char *>(data), size, bytes});
         rows.push_back({quint32(blocks.size() - 1), 0});
         return static_cast<char *>(data);

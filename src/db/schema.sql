@@ -3,9 +3,13 @@
 -- columns by position. Columns compared as numbers carry numeric affinity, so
 -- a stored '7' lies between '5' and '10' while '' stays ''. Temperature and
 -- blood sugar are measured with decimals: as reals, 37.0 reads back as 37.0.
+-- Keys are AUTOINCREMENT: a deleted patient's, drug's or item's id lives on in
+-- visits, prescription lines and templates, so it must never be handed to a
+-- new row. Visits are never physically deleted, so a new visit still gets the
+-- largest JZID plus one, the number reception shows before saving.
 
 CREATE TABLE 患者资料库 (
-    HID INTEGER PRIMARY KEY,
+    HID INTEGER PRIMARY KEY AUTOINCREMENT,
     姓名 TEXT,
     性别 TEXT,
     年龄 NUMERIC,
@@ -23,7 +27,7 @@ CREATE TABLE 患者资料库 (
 );
 
 CREATE TABLE 接诊记录 (
-    JZID INTEGER PRIMARY KEY,
+    JZID INTEGER PRIMARY KEY AUTOINCREMENT,
     日期 TEXT,
     患者ID INTEGER,
     姓名 TEXT,
@@ -67,7 +71,7 @@ CREATE TABLE 接诊记录 (
 );
 
 CREATE TABLE 药品表 (
-    YID INTEGER PRIMARY KEY,
+    YID INTEGER PRIMARY KEY AUTOINCREMENT,
     商品名 TEXT,
     规格 TEXT,
     单位 TEXT,
@@ -82,7 +86,7 @@ CREATE TABLE 药品表 (
 );
 
 CREATE TABLE 西药经验方 (
-    XCID INTEGER PRIMARY KEY,
+    XCID INTEGER PRIMARY KEY AUTOINCREMENT,
     处方名称 TEXT,
     处方组成 TEXT,
     金额 TEXT,
@@ -90,7 +94,7 @@ CREATE TABLE 西药经验方 (
 );
 
 CREATE TABLE 中药经验方 (
-    ZCID INTEGER PRIMARY KEY,
+    ZCID INTEGER PRIMARY KEY AUTOINCREMENT,
     处方名称 TEXT,
     处方组成 TEXT,
     用法 TEXT,
@@ -99,7 +103,7 @@ CREATE TABLE 中药经验方 (
 );
 
 CREATE TABLE 检查项目 (
-    JCID INTEGER PRIMARY KEY,
+    JCID INTEGER PRIMARY KEY AUTOINCREMENT,
     项目名称 TEXT,
     单位 TEXT,
     单价 TEXT,
@@ -108,7 +112,7 @@ CREATE TABLE 检查项目 (
 );
 
 CREATE TABLE 治疗项目 (
-    ZLID INTEGER PRIMARY KEY,
+    ZLID INTEGER PRIMARY KEY AUTOINCREMENT,
     项目名称 TEXT,
     单位 TEXT,
     单价 TEXT,
@@ -117,7 +121,7 @@ CREATE TABLE 治疗项目 (
 );
 
 CREATE TABLE 诊断名称 (
-    ZDID INTEGER PRIMARY KEY,
+    ZDID INTEGER PRIMARY KEY AUTOINCREMENT,
     疾病名称 TEXT
 );
 

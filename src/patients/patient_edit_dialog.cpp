@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/process_values.h"
 #include "core/run_environment.h"
@@ -48,6 +49,7 @@ void PatientEditDialog::loadPatient() {
     if (age) 编辑框年龄->setText(QString::number(*age));
     setBirthDate(patients::storedDate(birth));
     db.close();
+    loaded_ = patients::editedPatientFields(form());
 }
 
 void PatientEditDialog::onAgeChanged(const QString &age) {
@@ -72,7 +74,15 @@ void PatientEditDialog::onSaveClicked() {
         accept();
         return;
     }
-    if (!db.updateCurrent(patients::editedPatientFields(form()))) {
+    FieldValues changed;
+    for (const FieldValue &field : patients::editedPatientFields(form())) {
+        const auto before =
+            std::find_if(loaded_.cbegin(), loaded_.cend(),
+                         [&](const FieldValue &f) { return f.column == field.column; });
+        if (before == loaded_.cend() || before->value != field.value) changed << field;
+    }
+    // Nothing edited, nothing written.
+    if (!changed.isEmpty() && !db.updateCurrent(changed)) {
         reportDatabaseFailure();
         return;
     }

@@ -20,4 +20,8 @@ class PatientEditDialog : public PatientFormDialog {
     QString keyCondition() const;
 
     QString patientId_;
+    // The columns as the boxes showed them right after loading; saving writes
+    // only those the user changed since, so a stored value the boxes cannot
+    // show (a sex other than 男/女, an empty or malformed birthday) survives.
+    FieldValues loaded_;
 };

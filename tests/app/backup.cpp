@@ -105,23 +105,47 @@ class BackupTest : public QObject {
         QCOMPARE(folderEntries(folder).size(), 5);
     }
 
+    void aGapInTheNumberingBlocksNothing() {
+        // Three backups today, the middle one removed since: two files, and
+        // the counted name _2 is taken. The next free number follows.
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(backupName(0), "copy 0");
+        writeFile(backupName(2), "copy 2");
+        addPatient(run->databasePath(), QStringLiteral("张三"));
+        QString copy;
+        QString failure;
+        QVERIFY2(backupDatabase(&copy, &failure), qPrintable(failure));
+        QCOMPARE(copy, backupName(3));
+        QCOMPARE(patientNames(copy), QStringList{QStringLiteral("张三")});
+        QCOMPARE(fileBytes(backupName(2)), QByteArray("copy 2"));
+
+        // Restore keeps its safety copy under the next free name as well.
+        addPatient(run->databasePath(), QStringLiteral("李四"));
+        NoticeRecorder recorder;
+        RestoreDialog dialog;
+        dialog.show();
+        typeText(dialog.编辑框1, copy);
+        QTest::mouseClick(dialog.按钮2, Qt::LeftButton);
+        QCOMPARE(recorder.lastText(), QStringLiteral("数据恢复成功！"));
+        QCOMPARE(patientNames(run->databasePath()), QStringList{QStringLiteral("张三")});
+        QCOMPARE(patientNames(backupName(4)),
+                 (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        QCOMPARE(fileBytes(backupName(0)), QByteArray("copy 0"));
+        QCOMPARE(fileBytes(backupName(2)), QByteArray("copy 2"));
+    }
+
     void failedBackupWritesNothing_data() {
         QTest::addColumn<int>("situation");
-        QTest::newRow("name already taken") << 0;
-        QTest::newRow("folder is a file") << 1;
-        QTest::newRow("no live database") << 2;
-        QTest::newRow("live file not a database") << 3;
+        QTest::addColumn<QString>("named");  // what the failure must name: folder or live
+        QTest::newRow("folder is a file") << 1 << QStringLiteral("folder");
+        QTest::newRow("folder under a file") << 4 << QStringLiteral("folder");
+        QTest::newRow("no live database") << 2 << QStringLiteral("live");
+        QTest::newRow("live file not a database") << 3 << QStringLiteral("folder");
     }
     void failedBackupWritesNothing() {
         QFETCH(int, situation);
-        QString occupied;
+        QFETCH(QString, named);
         switch (situation) {
-            case 0:
-                // One file in the folder: the next name is _1, and it exists.
-                QVERIFY(QDir().mkpath(folder));
-                occupied = backupName(1);
-                writeFile(occupied, "an earlier copy");
-                break;
             case 1:
                 writeFile(folder, "not a folder");
                 break;
@@ -131,14 +155,50 @@ class BackupTest : public QObject {
             case 3:
                 writeFile(run->databasePath(), "scrambled");
                 break;
+            case 4: {
+                // Even root cannot make a folder inside a plain file.
+                const QString blocker = QDir(home->path()).filePath(QStringLiteral("盘"));
+                writeFile(blocker, "a file");
+                folder = QDir(blocker).filePath(QStringLiteral("门诊数据备份"));
+                setBackupFolder(folder);
+                break;
+            }
         }
         const QStringList before =
             QFileInfo(folder).isDir() ? folderEntries(folder) : QStringList();
         QString copy;
-        QVERIFY(!backupDatabase(&copy));
+        QString failure;
+        QVERIFY(!backupDatabase(&copy, &failure));
         QVERIFY(copy.isEmpty());
+        const QString place = named == QStringLiteral("folder") ? folder : run->databasePath();
+        QVERIFY2(failure.contains(QDir::toNativeSeparators(place)), qPrintable(failure));
         if (QFileInfo(folder).isDir()) QCOMPARE(folderEntries(folder), before);
-        if (!occupied.isEmpty()) QCOMPARE(fileBytes(occupied), QByteArray("an earlier copy"));
+    }
+
+    void restoreSaysWhyTheSafetyCopyFailed() {
+        addPatient(run->databasePath(), QStringLiteral("张三"));
+        QString copy;
+        QVERIFY(backupDatabase(&copy));
+        addPatient(run->databasePath(), QStringLiteral("李四"));
+        const QByteArray liveBefore = fileBytes(run->databasePath());
+        // The backup folder cannot be made any more: the restore must not go
+        // ahead without its safety copy, and must say where it failed.
+        const QString blocker = QDir(home->path()).filePath(QStringLiteral("盘"));
+        writeFile(blocker, "a file");
+        const QString unwritable = QDir(blocker).filePath(QStringLiteral("门诊数据备份"));
+        setBackupFolder(unwritable);
+
+        NoticeRecorder recorder;
+        RestoreDialog dialog;
+        dialog.show();
+        typeText(dialog.编辑框1, copy);
+        QTest::mouseClick(dialog.按钮2, Qt::LeftButton);
+        QCOMPARE(recorder.notices.size(), 1);
+        QVERIFY(recorder.lastText().startsWith(QStringLiteral("数据恢复失败，请重新尝试！")));
+        QVERIFY2(recorder.lastText().contains(QDir::toNativeSeparators(unwritable)),
+                 qPrintable(recorder.lastText()));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(fileBytes(run->databasePath()), liveBefore);
     }
 
     void restoreBringsTheCopyBackAndKeepsTheReplacedFile() {
@@ -196,7 +256,9 @@ class BackupTest : public QObject {
         }
         const QByteArray before = fileBytes(run->databasePath());
 
-        QVERIFY(!restoreDatabase(chosen));
+        QString failure;
+        QVERIFY(!restoreDatabase(chosen, nullptr, &failure));
+        QVERIFY(!failure.isEmpty());
         QCOMPARE(fileBytes(run->databasePath()), before);
         QVERIFY(!QFileInfo::exists(folder));  // no safety copy for a refused restore
     }
@@ -240,7 +302,9 @@ class BackupTest : public QObject {
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("按钮2")), Qt::LeftButton);
 
         QCOMPARE(recorder.notices.size(), 1);
-        QCOMPARE(recorder.lastText(), message);
+        // A failure names its reason on a line of its own.
+        QCOMPARE(recorder.lastText().section(QLatin1Char('\n'), 0, 0), message);
+        QCOMPARE(recorder.lastText().contains(QLatin1Char('\n')), !goodPath);
         QCOMPARE(int(recorder.notices.last().icon), icon);
         QCOMPARE(recorder.notices.last().title, NoticeTitle);
         QCOMPARE(pathBox->text(),

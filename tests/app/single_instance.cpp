@@ -28,7 +28,7 @@ class SingleInstanceTest : public QObject {
 
   private slots:
     void programNameIsTheDigestOfOurText() {
-        const QString name = SingleInstance::programName();
+        const QString name = SingleInstance::programName(QString());
         QCOMPARE(name.size(), 32);
         QCOMPARE(name, name.toLower());
         // GB18030 bytes, not UTF-8: the same digest as every other copy.
@@ -43,6 +43,54 @@ class SingleInstanceTest : public QObject {
                                 QStringLiteral("澄溪智能门诊管理系统 single instance").toUtf8(),
                                 QCryptographicHash::Md5)
                                 .toHex()));
+        // The program's own name carries the session it runs in.
+        QCOMPARE(SingleInstance::programName(),
+                 SingleInstance::programName(SingleInstance::sessionScope()));
+        QCOMPARE(SingleInstance::programName().size(), 32);
+    }
+
+    void theScopeFollowsUserAndSession() {
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray session = qgetenv("XDG_SESSION_ID");
+        qputenv("HOME", "/home/doctor");
+        qputenv("XDG_SESSION_ID", "3");
+        const QString doctor = SingleInstance::sessionScope();
+        qputenv("XDG_SESSION_ID", "7");
+        const QString doctorElsewhere = SingleInstance::sessionScope();
+        qputenv("HOME", "/home/nurse");
+        const QString nurse = SingleInstance::sessionScope();
+        qputenv("HOME", home);
+        if (session.isNull())
+            qunsetenv("XDG_SESSION_ID");
+        else
+            qputenv("XDG_SESSION_ID", session);
+        QVERIFY(doctor != doctorElsewhere);
+        QVERIFY(doctorElsewhere != nurse);
+        QVERIFY(SingleInstance::programName(doctor) != SingleInstance::programName(nurse));
+    }
+
+    void eachUserRunsOneCopy() {
+        // Two users (or two desktop sessions) of one computer: each starts its
+        // copy, and a second copy within either scope is still refused.
+        const QString tag = testName();
+        const QString doctorName =
+            SingleInstance::programName(QStringLiteral("/home/doctor\n") + tag);
+        const QString nurseName =
+            SingleInstance::programName(QStringLiteral("/home/nurse\n") + tag);
+        QVERIFY(doctorName != nurseName);
+        NoticeRecorder recorder;
+        SingleInstance doctor(doctorName);
+        SingleInstance nurse(nurseName);
+        QVERIFY(takeSingleInstance(doctor));
+        QVERIFY(takeSingleInstance(nurse));
+        QVERIFY(recorder.notices.isEmpty());
+        QVERIFY(doctor.lockFilePath() != nurse.lockFilePath());
+
+        QSignalSpy nurseRaised(&nurse, &SingleInstance::showRequested);
+        SingleInstance nurseAgain(nurseName);
+        QVERIFY(!takeSingleInstance(nurseAgain));
+        QCOMPARE(recorder.notices.size(), 1);
+        QTRY_COMPARE(nurseRaised.size(), 1);
     }
 
     void secondCopyCallsTheFirstForward() {

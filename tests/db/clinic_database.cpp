@@ -67,6 +67,9 @@ class ClinicDatabaseTest : public QObject {
     void defaultsFillUnwrittenColumns_data();
     void defaultsFillUnwrittenColumns();
     void newVisitGetsLargestNumberPlusOne();
+    void deletedKeysAreNeverHandedOutAgain_data();
+    void deletedKeysAreNeverHandedOutAgain();
+    void filesWithPlainKeysOpenAndWorkUnchanged();
 
     void keyConditionsLocateTheirRow_data();
     void keyConditionsLocateTheirRow();
@@ -126,7 +129,9 @@ void ClinicDatabaseTest::tablesAndColumnOrder() {
     TestRunDirectory run;
     const QString path = run.databasePath();
 
-    QStringList tables = rawSql(path, u"select name from sqlite_master where type = 'table'"_s);
+    // sqlite_sequence is SQLite's own: it keeps the AUTOINCREMENT counters.
+    QStringList tables = rawSql(
+        path, u"select name from sqlite_master where type = 'table' and name not like 'sqlite%'"_s);
     tables.sort();
     QStringList expectedTables = clinicTableNames();
     expectedTables.sort();
@@ -334,6 +339,70 @@ void ClinicDatabaseTest::newVisitGetsLargestNumberPlusOne() {
     QVERIFY(db.execute(u"update 接诊记录 set 删除 = '真' where JZID = 21"_s));
     QVERIFY(db.insertRow(u"接诊记录"_s, {{u"姓名"_s, u"钱七"_s}}));
     QCOMPARE(db.lastInsertKey(), qint64(22));
+}
+
+void ClinicDatabaseTest::deletedKeysAreNeverHandedOutAgain_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("患者资料库") << u"患者资料库"_s << u"HID"_s << u"姓名"_s;
+    QTest::newRow("药品表") << u"药品表"_s << u"YID"_s << u"商品名"_s;
+    QTest::newRow("西药经验方") << u"西药经验方"_s << u"XCID"_s << u"处方名称"_s;
+    QTest::newRow("中药经验方") << u"中药经验方"_s << u"ZCID"_s << u"处方名称"_s;
+    QTest::newRow("检查项目") << u"检查项目"_s << u"JCID"_s << u"项目名称"_s;
+    QTest::newRow("治疗项目") << u"治疗项目"_s << u"ZLID"_s << u"项目名称"_s;
+    QTest::newRow("诊断名称") << u"诊断名称"_s << u"ZDID"_s << u"疾病名称"_s;
+}
+
+void ClinicDatabaseTest::deletedKeysAreNeverHandedOutAgain() {
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QFETCH(QString, column);
+    TestRunDirectory run;
+    const QString path = run.databasePath();
+    ClinicDatabase db(path);
+    QVERIFY(db.open());
+    QVERIFY(db.insertRow(table, {{column, u"甲"_s}}));
+    QVERIFY(db.insertRow(table, {{column, u"乙"_s}}));
+    const qint64 newest = db.lastInsertKey();
+    QCOMPARE(newest, qint64(2));
+    // The newest row goes, as the list windows delete it.
+    QVERIFY(db.openTable(table));
+    QVERIFY(db.locate(key + u" = "_s + QString::number(newest)));
+    QVERIFY(db.deleteCurrent());
+    QVERIFY(db.insertRow(table, {{column, u"丙"_s}}));
+    const qint64 added = db.lastInsertKey();
+    QCOMPARE(added, qint64(3));
+
+    if (table == u"患者资料库"_s) {
+        // The deleted patient's visits stay in the file; reception lists a
+        // patient's history by 患者ID, so the new patient must not inherit them.
+        QVERIFY(db.insertRow(u"接诊记录"_s, {{u"患者ID"_s, newest}, {u"初步诊断"_s, u"感冒"_s}}));
+        const QString history =
+            u"select JZID,日期,初步诊断 from 接诊记录 where 患者ID = %1 and 删除 = '假'"_s;
+        QCOMPARE(db.query(history.arg(newest)).rowCount(), 1);
+        QCOMPARE(db.query(history.arg(added)).rowCount(), 0);
+    }
+}
+
+void ClinicDatabaseTest::filesWithPlainKeysOpenAndWorkUnchanged() {
+    // A file whose keys are plain INTEGER PRIMARY KEY, as clinics already have
+    // them: the program opens it and writes to it without touching its tables.
+    TestRunDirectory run;
+    const QString path = run.databasePath();
+    rawSql(path, u"drop table 患者资料库"_s);
+    rawSql(path, u"create table 患者资料库 (HID INTEGER PRIMARY KEY, 姓名 TEXT)"_s);
+    const QStringList schemaBefore = rawSql(path, u"select sql from sqlite_master"_s);
+    ClinicDatabase db(path);
+    QVERIFY(db.open());
+    QVERIFY(db.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"张三"_s}}));
+    QCOMPARE(db.lastInsertKey(), qint64(1));
+    QVERIFY(db.openTable(u"患者资料库"_s));
+    QVERIFY(db.locate(u"HID = 1"_s));
+    QVERIFY(db.updateCurrent({{u"姓名"_s, u"李四"_s}}));
+    db.close();
+    QCOMPARE(rawSql(path, u"select sql from sqlite_master"_s), schemaBefore);
+    QCOMPARE(rawSql(path, u"select 姓名 from 患者资料库"_s), QStringList{u"李四"_s});
 }
 
 void ClinicDatabaseTest::keyConditionsLocateTheirRow_data() {

@@ -12,6 +12,7 @@
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "core/text.h"
 #include "db/clinic_database.h"
 #include "patients/patient_add_dialog.h"
 #include "patients/patient_edit_dialog.h"
@@ -393,6 +394,64 @@ class PatientRegisterTest : public QObject {
         QVERIFY(!text.contains(QStringLiteral("987654")));
         QVERIFY(!text.contains(QStringLiteral("HID")));
         QVERIFY(text.contains(QStringLiteral("出生年月日")));
+    }
+
+    void editKeepsWhatTheUserDidNotTouch_data() {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("hypertension");
+        QTest::addColumn<bool>("editPhone");
+        QTest::newRow("unknown sex, empty birthday")
+            << QStringLiteral("未知") << QString() << QStringLiteral("否") << false;
+        QTest::newRow("empty sex, not a date")
+            << QString() << QStringLiteral("1990年") << QString() << false;
+        QTest::newRow("unknown sex, empty birthday, phone edited")
+            << QStringLiteral("未知") << QString() << QString() << true;
+    }
+    void editKeepsWhatTheUserDidNotTouch() {
+        QFETCH(QString, sex);
+        QFETCH(QString, birth);
+        QFETCH(QString, hypertension);
+        QFETCH(bool, editPhone);
+        const qint64 hid = addPatient({QStringLiteral("张三"), QStringLiteral("ZS"), birth});
+        rawSql(databasePath(),
+               QStringLiteral("update 患者资料库 set 性别 = %1, 高血压 = %2, 电话 = "
+                              "'123' where HID = %3")
+                   .arg(sqlLiteral(sex), sqlLiteral(hypertension))
+                   .arg(hid));
+        const QString wholeRow =
+            QStringLiteral(
+                "select quote(姓名)||quote(性别)||quote(年龄)||quote(生日)||quote(电话)||"
+                "quote(身份证号)||quote(住址)||quote(高血压)||quote(糖尿病)||quote(过敏史)||"
+                "quote(拼音简码) from 患者资料库 where HID = ") +
+            QString::number(hid);
+        const QStringList before = rawSql(databasePath(), wholeRow);
+
+        PatientListWindow list;
+        list.高级表格1->setCursorRow(rowOf(list, QStringLiteral("张三")));
+        onNextModal([editPhone](QWidget *modal) {
+            auto *dialog = qobject_cast<PatientEditDialog *>(modal);
+            QVERIFY(dialog);
+            if (editPhone) {
+                dialog->编辑框电话->clear();
+                typeText(dialog->编辑框电话, QStringLiteral("456"));
+            }
+            QTest::mouseClick(dialog->按钮保存, Qt::LeftButton);
+        });
+        QTest::mouseClick(list.超级按钮修改, Qt::LeftButton);
+
+        QVERIFY(notices_->notices.isEmpty());
+        if (!editPhone) {
+            QCOMPARE(rawSql(databasePath(), wholeRow), before);
+        } else {
+            QCOMPARE(storedValue(QStringLiteral("电话"), hid), QStringLiteral("456"));
+            QCOMPARE(storedValue(QStringLiteral("性别"), hid), sex);
+            QCOMPARE(storedValue(QStringLiteral("生日"), hid), birth);
+            QCOMPARE(storedValue(QStringLiteral("高血压"), hid), hypertension);
+        }
+        // The list still shows no age for a patient without a birthday.
+        QCOMPARE(list.高级表格1->text(rowOf(list, QStringLiteral("张三")), patients::kAge),
+                 QString());
     }
 
   private:
