@@ -1,0 +1,229 @@
+// The herbal prescription page: picker, amounts per dose, the dose count,
+// Enter on the focused search button, hand-typed herbs, delete and clear.
+#include "reception/herbal_page.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "clinic_test.h"
+#include "core/process_values.h"
+#include "page_test_data.h"
+#include "reception/herb_pick_dialog.h"
+#include "reception/reception_fees.h"
+
+using pagetest::addHerb;
+using pagetest::addWestern;
+
+class HerbalPageTest : public QObject {
+    Q_OBJECT
+  private:
+    std::unique_ptr<TestRunDirectory> run_;
+    std::unique_ptr<NoticeRecorder> notices_;
+    std::unique_ptr<HerbalPage> page_;
+    std::unique_ptr<QLineEdit> fee_;
+    qint64 huangqi_ = 0, danggui_ = 0;
+
+    void addLine(qint64 herb, const QString &amount) {
+        page_->编辑框中药id->setText(QString::number(herb));
+        typeText(page_->编辑框药品数量中药, amount);
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+    }
+
+  private slots:
+    void init() {
+        run_ = std::make_unique<TestRunDirectory>();
+        notices_ = std::make_unique<NoticeRecorder>();
+        herbDoseFee = 0;
+        huangqi_ = addHerb(QStringLiteral("黄芪"), QStringLiteral("0.5"), QStringLiteral("HQ"));
+        danggui_ = addHerb(QStringLiteral("当归"), QStringLiteral("0.2"), QStringLiteral("DG"));
+        addHerb(QStringLiteral("黄连"), QStringLiteral("1.1"), QStringLiteral("HL"));
+        addWestern(QStringLiteral("黄连素片"), QStringLiteral("4"), QStringLiteral("HLSP"));
+        page_ = std::make_unique<HerbalPage>();
+        fee_ = std::make_unique<QLineEdit>();
+        page_->setFeeBox(fee_.get());
+        page_->resize(664, 540);
+        page_->show();
+        QApplication::setActiveWindow(page_.get());
+        QVERIFY(QTest::qWaitForWindowActive(page_.get()));
+    }
+    void cleanup() {
+        page_.reset();
+        fee_.reset();
+        notices_.reset();
+        run_.reset();
+    }
+
+    // Only drugs of the category 中药饮片 are listed.
+    void pickerListsHerbsOnly_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("empty keyword") << "" << QStringList{"黄芪", "当归", "黄连"};
+        QTest::newRow("name part matches a western drug too") << "黄连" << QStringList{"黄连"};
+        QTest::newRow("pinyin fragment") << "h" << QStringList{"黄芪", "黄连"};
+        QTest::newRow("nothing") << "xyz" << QStringList{};
+    }
+    void pickerListsHerbsOnly() {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, names);
+        QLineEdit idField;
+        HerbPickDialog dialog(keyword, &idField);
+        QStringList listed;
+        for (int row = 1; row < dialog.高级表格1->rowCountWithTitle(); ++row) {
+            listed << dialog.高级表格1->text(row, 1);
+            QCOMPARE(dialog.高级表格1->text(row, 6), QStringLiteral("中药饮片"));
+        }
+        QCOMPARE(listed, names);
+        QCOMPARE(dialog.透明标签1->isVisibleTo(&dialog), names.isEmpty());
+        QCOMPARE(dialog.高级表格1->gridColumnWidth(4), 0);  // the usage is hidden
+    }
+
+    void searchPicksAndFills() {
+        typeText(page_->编辑框药品关键字中药, QStringLiteral("dg"));
+        onNextModal([](QWidget *modal) {
+            QTest::keyClick(modal->findChild<ListGrid *>(QStringLiteral("高级表格1")),
+                            Qt::Key_Return);
+        });
+        QTest::mouseClick(page_->按钮查找药品中药, Qt::LeftButton);
+        QCOMPARE(page_->编辑框中药id->text(), QString::number(danggui_));
+        QCOMPARE(page_->编辑框药品名称中药->text(), QStringLiteral("当归"));
+        QCOMPARE(page_->编辑框药品规格中药->text(), QStringLiteral("饮片"));
+        QCOMPARE(page_->组合框药品单位中药->currentText(), QStringLiteral("g"));
+        QCOMPARE(page_->编辑框药费中药->text(), QStringLiteral("0.2"));
+        QCOMPARE(page_->focusWidget(), page_->编辑框药品数量中药);
+    }
+
+    // 8.00 for one dose, 56 for seven; a further line shows the one-dose sum
+    // until the dose count changes again; an empty dose count gives 0.
+    void doseCountFee() {
+        addLine(huangqi_, QStringLiteral("10"));
+        addLine(danggui_, QStringLiteral("15"));
+        QCOMPARE(page_->lines()[0],
+                 (QStringList{QString::number(huangqi_), "黄芪", "饮片", "10g", "5"}));
+        QCOMPARE(page_->lines()[1][4], QStringLiteral("3"));
+        QCOMPARE(fee_->text(), QStringLiteral("8.00"));
+        typeText(page_->编辑框剂次, QStringLiteral("7"));
+        QCOMPARE(fee_->text(), QStringLiteral("56"));
+        addLine(huangqi_, QStringLiteral("2"));
+        QCOMPARE(fee_->text(), QStringLiteral("9.00"));
+        page_->编辑框剂次->clear();
+        QCOMPARE(fee_->text(), QStringLiteral("0"));
+        // The dose count takes whole numbers only.
+        typeText(page_->编辑框剂次, QStringLiteral("a3"));
+        QCOMPARE(page_->doseCount(), QStringLiteral("3"));
+        QCOMPARE(fee_->text(), QStringLiteral("27"));
+    }
+
+    // Enter on the focused 查找 button adds the line under entry; with
+    // nothing under entry it does nothing.
+    void enterOnSearchButtonAdds() {
+        page_->按钮查找药品中药->setFocus();
+        QTest::keyClick(page_->按钮查找药品中药, Qt::Key_Return);
+        QVERIFY(page_->lines().isEmpty());
+        page_->编辑框中药id->setText(QString::number(huangqi_));
+        typeText(page_->编辑框药品数量中药, QStringLiteral("10"));
+        page_->按钮查找药品中药->setFocus();
+        QTest::keyClick(page_->按钮查找药品中药, Qt::Key_Return);
+        QCOMPARE(page_->lines().size(), 1);
+        QCOMPARE(fee_->text(), QStringLiteral("5.00"));
+        QVERIFY(page_->编辑框药品名称中药->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), page_->编辑框药品关键字中药);
+    }
+
+    // Name and specification typed by hand: no drug id, no fee.
+    void handTypedHerb() {
+        typeText(page_->编辑框药品名称中药, QStringLiteral("自采 蒲公英"));
+        typeText(page_->编辑框药品规格中药, QStringLiteral("鲜品"));
+        typeText(page_->编辑框药品数量中药, QStringLiteral("30"));
+        page_->组合框药品单位中药->setEditText(QStringLiteral("g"));
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+        QCOMPARE(page_->lines().value(0), (QStringList{"", "自采 蒲公英", "鲜品", "30g", "0"}));
+        QCOMPARE(fee_->text(), QStringLiteral("0.00"));
+    }
+
+    void separatorSignsRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("name") << "蒲公英☆"
+                              << "鲜品"
+                              << "30";
+        QTest::newRow("specification") << "蒲公英"
+                                       << "鲜□品"
+                                       << "30";
+        QTest::newRow("amount") << "蒲公英"
+                                << "鲜品"
+                                << "30□";
+    }
+    void separatorSignsRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, spec);
+        QFETCH(QString, amount);
+        typeText(page_->编辑框药品名称中药, name);
+        typeText(page_->编辑框药品规格中药, spec);
+        typeText(page_->编辑框药品数量中药, amount);
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+        QVERIFY(page_->lines().isEmpty());
+        QCOMPARE(notices_->notices.size(), 1);
+        QCOMPARE(notices_->notices[0].icon, NoticeIcon::Error);
+        QVERIFY(notices_->lastText().contains(QStringLiteral("“☆”或“□”")));
+        QCOMPARE(page_->编辑框药品名称中药->text(), name);  // kept for mending
+    }
+
+    void deleteAndClear() {
+        QTest::mouseClick(page_->按钮删除中药, Qt::LeftButton);  // no line: nothing
+        QCOMPARE(page_->高级表格5->rowCountWithTitle(), 1);
+        addLine(huangqi_, QStringLiteral("10"));
+        addLine(danggui_, QStringLiteral("15"));
+        page_->高级表格5->setCursorRow(2);
+        QTest::mouseClick(page_->按钮删除中药, Qt::LeftButton);
+        QCOMPARE(page_->lines().size(), 1);
+        QCOMPARE(fee_->text(), QStringLiteral("5.00"));
+        typeText(page_->编辑框剂次, QStringLiteral("3"));
+        QTest::mouseClick(page_->按钮清空中药, Qt::LeftButton);
+        QCOMPARE(page_->高级表格5->rowCountWithTitle(), 1);
+        QCOMPARE(fee_->text(), QStringLiteral("0.00"));
+        QCOMPARE(page_->doseCount(), QStringLiteral("3"));  // left as it is
+        QCOMPARE(herbDoseFee, 0.0f);
+    }
+
+    void amountColumnNarrows_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("linesToNarrow");
+        QTest::newRow("768 high: 15 rows") << 768 << 14;
+        QTest::newRow("900 high: 18 rows") << 900 << 17;
+    }
+    void amountColumnNarrows() {
+        QFETCH(int, height);
+        QFETCH(int, linesToNarrow);
+        page_->resize(664, height);
+        for (int i = 1; i < linesToNarrow; ++i) addLine(huangqi_, QStringLiteral("1"));
+        QCOMPARE(page_->高级表格5->gridColumnWidth(3), 300);
+        addLine(huangqi_, QStringLiteral("1"));
+        QCOMPARE(page_->高级表格5->gridColumnWidth(3), 283);
+    }
+
+    // Copied lines stop at 40; when all fit, the usage is taken, the dose
+    // count becomes 1 and the one-dose fee is shown.
+    void copiedLines() {
+        QVERIFY(page_->appendCopiedLines(
+            {{"1", "黄芪", "饮片", "10g", "5"}, {"2", "当归", "饮片", "15g", "3"}},
+            QStringLiteral("水冲服 日一剂")));
+        QCOMPARE(page_->doseCount(), QStringLiteral("1"));
+        QCOMPARE(page_->组合框中药用法->currentText(), QStringLiteral("水冲服 日一剂"));
+        QCOMPARE(fee_->text(), QStringLiteral("8.00"));
+        QList<QStringList> many;
+        for (int i = 0; i < 45; ++i) many << QStringList{"1", "黄芪", "饮片", "1g", "0.5"};
+        QVERIFY(!page_->appendCopiedLines(many, QString()));
+        QCOMPARE(page_->lines().size(), 40);
+        QCOMPARE(notices_->lastText(),
+                 QStringLiteral("门诊中西成药处方最多可以开40种药物，已达上限"));
+        QCOMPARE(fee_->text(), QStringLiteral("27.00"));
+    }
+};
+
+QTEST_MAIN(HerbalPageTest)
+#include "herbal_page.moc"
