@@ -130,11 +130,20 @@ void ListReport::paintLaidOutPage(QPainter &painter, int pageIndex) {
                             headingBoxWidth, headingBoxHeight);
     QFont headingFont = report::printFont(report::normalFontFamily(), headingPointSize, true);
     const QRectF headingArea = scale.rect(headingBox);
-    const int headingFlags = Qt::AlignCenter | Qt::TextSingleLine;
-    headingFont.setPointSizeF(
-        report::fittingPointSize(painter, headingFont, headingArea, headingFlags, heading_, 10));
+    int headingFlags = Qt::AlignCenter | Qt::TextSingleLine;
+    bool fits = true;
+    headingFont.setPointSizeF(report::fittingPointSize(painter.device(), headingFont, headingArea,
+                                                       headingFlags, heading_, 10, &fits));
+    // A clinic name too long for one line takes two rather than losing its
+    // end; should even that not do, the heading runs past its box.
+    if (!fits) {
+        headingFlags = Qt::AlignCenter | Qt::TextWordWrap;
+        headingFont.setPointSizeF(report::fittingPointSize(painter.device(), headingFont,
+                                                           headingArea, headingFlags, heading_,
+                                                           headingMinimumPointSize));
+    }
     painter.setFont(headingFont);
-    painter.drawText(headingArea, headingFlags, heading_);
+    painter.drawText(headingArea, headingFlags | Qt::TextDontClip, heading_);
 
     // Table, centred when narrower than the page.
     double tableWidth = 0;

@@ -48,6 +48,7 @@ class ListReport : public ReportDocument {
     static constexpr double headingBoxHeight = 15.0;
     static constexpr double headingBoxWidth = 100.0;
     static constexpr double headingPointSize = 18.0;
+    static constexpr double headingMinimumPointSize = 8.0;
     static constexpr double footerHeight = 7.0;
     static constexpr double titleRowHeight = 7.0;
     static constexpr double rowHeight = 6.0;

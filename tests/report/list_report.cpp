@@ -51,6 +51,7 @@ class ListReportTest : public QObject {
     void tooWideColumnsAreNarrowedToThePage();
     void hundredThousandRowsAreQuick();
     void previewShowsTheReport();
+    void longHeadingIsPrintedWhole();
 };
 
 void ListReportTest::rowsFlowOverPagesWithTitlesOnEach() {
@@ -180,6 +181,22 @@ void ListReportTest::previewShowsTheReport() {
     showReport(report);
     setReportShowHandler({});
     QCOMPARE(handed, &report);
+}
+
+// A clinic name long enough that the heading cannot stand on one line even
+// at the smallest face: it takes two lines rather than losing its end.
+void ListReportTest::longHeadingIsPrintedWhole() {
+    const QString heading =
+        QStringLiteral("东山县青石镇东山村第一卫生服务站附属卫生室门诊部患者资料列表（全部）");
+    ListReport report;
+    report.setHeading(heading);
+    addPatientColumns(report);
+    fetchPatients(report, 3);
+    checkNothingCut(report);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QVERIFY(renderReportToPdf(report, pdf));
+    QVERIFY(pdfDrawnText(pdf, report.pageCount()).contains(heading));
 }
 
 QTEST_MAIN(ListReportTest)

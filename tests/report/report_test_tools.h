@@ -3,12 +3,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QTest>
+#include <QTextItem>
+#include <climits>
 
 #include "clinic_test.h"
+#include "report/report_document.h"
 
 // Helpers of the report tests: where the templates are, and what a PDF says.
 
@@ -74,4 +79,98 @@ inline QList<PdfWord> pdfWords(const QString &pdfPath) {
             {found.captured(3), found.captured(1).toDouble(), found.captured(2).toDouble()});
     }
     return words;
+}
+
+// A paper of the report's size that records each piece of text painted on
+// it, where it lands and whether a clip hides part of it. A PDF keeps the
+// text a clip hides, so only this shows what a clipped box loses on paper.
+class TextRecorder : public QPaintDevice {
+  public:
+    struct Piece {
+        QString text;
+        QRectF box;  // device units
+        bool cut = false;
+    };
+    QList<Piece> pieces;
+
+    explicit TextRecorder(const QSizeF &paperMillimetres) : size_(paperMillimetres) {}
+    QPaintEngine *paintEngine() const override { return &engine_; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return int(size_.width() * dpi / 25.4);
+            case PdmHeight:
+                return int(size_.height() * dpi / 25.4);
+            case PdmWidthMM:
+                return int(size_.width());
+            case PdmHeightMM:
+                return int(size_.height());
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return dpi;
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+  private:
+    static constexpr int dpi = 1200;
+    class Engine : public QPaintEngine {
+      public:
+        explicit Engine(TextRecorder &owner) : QPaintEngine(AllFeatures), owner_(owner) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override {}
+        Type type() const override { return User; }
+        void drawTextItem(const QPointF &at, const QTextItem &item) override {
+            const QRectF logical(at.x(), at.y() - item.ascent(), item.width(),
+                                 item.ascent() + item.descent());
+            Piece piece{item.text(), painter()->transform().mapRect(logical)};
+            if (painter()->hasClipping()) {
+                const QRectF clip = painter()->clipBoundingRect();
+                const double slack = 0.2 * dpi / 25.4;
+                piece.cut = !clip.adjusted(-slack, -slack, slack, slack).contains(logical);
+            }
+            owner_.pieces << piece;
+        }
+
+      private:
+        TextRecorder &owner_;
+    };
+    QSizeF size_;
+    mutable Engine engine_{*this};
+};
+
+// Paints every page of a report on the recorder; fails when a piece of text
+// is cut by a clip or lands off the paper.
+inline void checkNothingCut(ReportDocument &report) {
+    const QSizeF paper = report.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    for (int page = 0; page < report.pageCount(); ++page) {
+        TextRecorder recorder(paper);
+        QPainter painter(&recorder);
+        report.paintPage(painter, page);
+        painter.end();
+        const QRectF sheet(0, 0, recorder.width(), recorder.height());
+        for (const TextRecorder::Piece &piece : recorder.pieces) {
+            QVERIFY2(!piece.cut, qPrintable(QStringLiteral("cut on page %1: ").arg(page + 1) +
+                                            piece.text.left(20)));
+            QVERIFY2(
+                sheet.contains(piece.box),
+                qPrintable(QStringLiteral("off page %1: ").arg(page + 1) + piece.text.left(20)));
+        }
+    }
 }
