@@ -498,6 +498,16 @@ class DrugCatalogTest : public QObject {
         QCOMPARE(notices_->notices.size(), 3);
     }
 
+    void aMissingDatabaseShowsAnEmptyList() {
+        QVERIFY(QFile::remove(databasePath()));
+        DrugCatalogWindow list;
+        QCOMPARE(list.高级表格2->rowCountWithTitle(), 1);
+        QCOMPARE(notices_->notices.size(), 1);
+        QCOMPARE(notices_->lastText(), QStringLiteral("数据库打开失败，请稍后再试！"));
+        QCOMPARE(notices_->notices[0].title, QStringLiteral("温馨提示"));
+        QVERIFY(!QFile::exists(databasePath()));
+    }
+
     void emptyListModifyDeleteAndPrint() {
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("drugs.pdf"));
