@@ -22,6 +22,8 @@ class PinyinTest : public QObject {
     void personInitials();
     void wordsNeedNotBeWholeName();
     void tableTextRoundTrip();
+    void levelOneOrder_data();
+    void levelOneOrder();
     void corpusAgreement_data();
     void corpusAgreement();
     void everyGb2312CharacterHasALetter();
@@ -155,6 +157,30 @@ void PinyinTest::tableTextRoundTrip() {
     QString code;
     read.appendInitials(u"丹参", code);
     QCOMPARE(code, u"ds"_s);
+}
+
+// GBK's first level is ordered by reading: the first and last character of
+// a letter's run get that letter; GBK's own additions, which share those lead
+// bytes with lower trail bytes, and the second level get none from it.
+void PinyinTest::levelOneOrder_data() {
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<char>("initial");
+    QTest::newRow("啊 B0A1, first") << u"啊"_s << 'a';
+    QTest::newRow("澳 B0C4") << u"澳"_s << 'a';
+    QTest::newRow("芭 B0C5") << u"芭"_s << 'b';
+    QTest::newRow("哦 C5B6") << u"哦"_s << 'o';
+    QTest::newRow("蕴 D4D0") << u"蕴"_s << 'y';
+    QTest::newRow("匝 D4D1") << u"匝"_s << 'z';
+    QTest::newRow("座 D7F9, last") << u"座"_s << 'z';
+    QTest::newRow("萹 C871, a GBK addition") << u"萹"_s << char(0);
+    QTest::newRow("亍 D8A1, second level") << u"亍"_s << char(0);
+    QTest::newRow("Latin") << u"A"_s << char(0);
+}
+
+void PinyinTest::levelOneOrder() {
+    QFETCH(QString, character);
+    QFETCH(char, initial);
+    QCOMPARE(gbkLevelOneInitial(character[0].unicode()), initial);
 }
 
 // tests/core/pinyin_corpus.txt: real drug, herb and person names with the
