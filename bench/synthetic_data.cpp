@@ -337,4 +337,28 @@ bool addVisits(const QString &databasePath, int count, const Options &options, Q
     });
 }
 
+bool addDrugs(const QString &databasePath, int count, const Options &options, QString *error) {
+    return withTransaction(databasePath, error, [&](sqlite3 *db, QString *reason) {
+        Inserter insert(db, u"药品表"_s,
+                        {u"商品名"_s, u"规格"_s, u"单位"_s, u"常用剂量"_s, u"剂量单位"_s, u"用法"_s,
+                         u"价格"_s, u"类别"_s, u"拼音简码"_s, u"出库量"_s, u"添加时间"_s});
+        if (!insert.ok()) return false;
+        Generator g(options.seed);
+        for (int i = 0; i < count; ++i) {
+            const bool herb = i % 5 == 4;
+            const Drug &d = herb ? g.pick(herbs) : g.pick(westernDrugs);
+            // A number keeps the names apart, as a catalog of many makers does.
+            const QString name = d.name + QString::number(i + 1);
+            if (!insert.insert({name, d.packing, d.unit, d.dose, herb ? u"g"_s : QString(), d.usage,
+                                plainNumberText(d.price), herb ? u"中药饮片"_s : u"中西成药"_s,
+                                pinyinInitials(d.name).toUpper(), QString::number(g.below(5000)),
+                                u"2023-01-05 09："_s + QString::number(10 + g.below(50))})) {
+                *reason = u"insert failed: "_s + QString::fromUtf8(sqlite3_errmsg(db));
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
 }  // namespace synthetic

@@ -34,4 +34,9 @@ bool addPatients(const QString &databasePath, int count, const Options &options 
 bool addVisits(const QString &databasePath, int count, const Options &options = {},
                QString *error = nullptr);
 
+// Adds count drugs to 药品表, one in five a herb (类别 中药饮片), each with a
+// dispensed counter (出库量) already running.
+bool addDrugs(const QString &databasePath, int count, const Options &options = {},
+              QString *error = nullptr);
+
 }  // namespace synthetic

@@ -73,20 +73,16 @@ VisitSaveResult failed(const QString &error) {
     return result;
 }
 
-// Raises one drug's dispensed counter by the line's quantity. A drug deleted
-// from the catalog since it was prescribed has no counter left to raise: the
-// line is skipped and the visit saved all the same. False only when a
+// Raises one drug's dispensed counter by the line's quantity, reading and
+// writing it in one statement (a counter never set counts from 0). A drug
+// deleted from the catalog since it was prescribed has no row left: nothing
+// changes and the visit is saved all the same. Both numbers are whole numbers
+// written by the program, never text from a cell. False only when the
 // statement failed.
 bool raiseCounter(ClinicDatabase &db, const visit_record::DispensedQuantity &line) {
-    const QString id = QString::number(line.drugId);
-    const ResultSet current =
-        db.query(QStringLiteral("select 出库量 from 药品表 where YID = ") + id);
-    if (!current.ok()) return false;
-    if (current.rowCount() == 0) return true;
-    const double dispensed = current.real(0, 0);
-    if (!db.openTable(visit_record::kDrugTable)) return false;
-    if (!db.locate(QStringLiteral("YID =") + id)) return false;
-    return db.updateCurrent({{QStringLiteral("出库量"), dispensed + double(line.quantity)}});
+    return db.execute(QStringLiteral("update 药品表 set 出库量 = ifnull(出库量, 0) + ") +
+                      QString::number(line.quantity) + QStringLiteral(" where YID = ") +
+                      QString::number(line.drugId));
 }
 
 }  // namespace
