@@ -173,8 +173,10 @@ DatabaseCopyResult copyLiveDatabase(const QString &folder, const QString &fileNa
 
 void removeCopyTemporaries(const QString &folder) {
     const QDir dir(folder);
-    const QStringList leftovers = dir.entryList({QStringLiteral(".backup-*.part")},
-                                                QDir::Files | QDir::Hidden | QDir::System);
+    // The copy's own journal goes with it.
+    const QStringList leftovers =
+        dir.entryList({QStringLiteral(".backup-*.part"), QStringLiteral(".backup-*.part-journal")},
+                      QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers) QFile::remove(dir.filePath(name));
 }
 

@@ -52,7 +52,8 @@ DatabaseCopyResult copyLiveDatabase(const QString &folder, const QString &fileNa
                                     const DatabaseCopyOptions &options = {});
 
 // Temporaries a copy leaves behind when the program is killed in the middle:
-// .backup-*.part in folder. Removing them touches nothing else.
+// .backup-*.part in folder, and the journal SQLite keeps beside one. Removing
+// them touches nothing else.
 void removeCopyTemporaries(const QString &folder);
 
 // Copies the live database into the backup folder under the next name. On

@@ -171,7 +171,9 @@ class MainWindowTest : public QObject {
 
         QVERIFY(QFile::remove(run->databasePath()));
         window->菜单项数据备份->trigger();
-        QCOMPARE(recorder.lastText(), QStringLiteral("数据库备份失败！ "));
+        // The reason follows on a line of its own, naming what is missing.
+        QCOMPARE(recorder.lastText(), QStringLiteral("数据库备份失败！ \n找不到数据库文件 ") +
+                                          QDir::toNativeSeparators(run->databasePath()));
         QCOMPARE(recorder.notices.last().icon, NoticeIcon::Error);
         QCOMPARE(recorder.notices.last().title, NoticeTitle);
         setBackupFolder(QString());

@@ -1,0 +1,327 @@
+// The automatic safety copies: when they are made (the day's first start, the
+// close), how many are kept, what a bad copy does, and that a copy killed in
+// the middle harms nothing. The test binary doubles as the process that is
+// killed: started with --copy-slowly it makes one automatic copy in small,
+// slowed steps.
+
+#include "app/auto_backup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "clinic_test.h"
+#include "core/process_values.h"
+#include "core/run_environment.h"
+
+namespace {
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList names(const QStringList &paths) {
+    QStringList result;
+    for (const QString &path : paths) result << QFileInfo(path).fileName();
+    return result;
+}
+
+QStringList entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QDateTime at(int day, int hour, int minute = 0) {
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute));
+}
+
+// Fills the live file with visits until it is a few tens of megabytes.
+void growLiveFile(const QString &path, int visits) {
+    rawSql(path, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                                "limit %1) insert into 接诊记录 (姓名, 主诉, 西药处方) select "
+                                "'张三', hex(randomblob(300)), hex(randomblob(400)) from n")
+                     .arg(visits));
+}
+
+// The child's part: one automatic copy of the live file in runDir, into the
+// backup folder, announcing its first step and then dawdling so that the
+// parent can kill it in the middle.
+int copySlowly(const QString &runDir, const QString &folder) {
+    setRunDirectory(runDir);
+    setBackupFolder(folder);
+    DatabaseCopyOptions options;
+    options.pagesPerStep = 16;
+    bool announced = false;
+    options.progress = [&announced](int copied, int total) {
+        if (!announced && copied < total) {
+            std::fputs("copying\n", stdout);
+            std::fflush(stdout);
+            announced = true;
+        }
+        QThread::msleep(5);
+    };
+    return makeAutoBackup(options).made ? 0 : 1;
+}
+
+}  // namespace
+
+class AutoBackupTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestRunDirectory> run;
+    std::unique_ptr<QTemporaryDir> home;
+    QString folder;
+
+    // n good automatic copies, an hour apart, the last one at the clock's now.
+    void seedCopies(int n) {
+        QVERIFY(QDir().mkpath(autoBackupFolder()));
+        for (int i = n; i >= 1; --i) {
+            const QDateTime when = clinicNow().addSecs(-3600 * i);
+            QVERIFY(QFile::copy(run->databasePath(),
+                                QDir(autoBackupFolder())
+                                    .filePath(QStringLiteral("自动_") +
+                                              when.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) +
+                                              QStringLiteral(".db"))));
+        }
+    }
+
+  private slots:
+    void init() {
+        run = std::make_unique<TestRunDirectory>();
+        home = std::make_unique<QTemporaryDir>();
+        folder = QDir(home->path()).filePath(QStringLiteral("门诊数据备份"));
+        setBackupFolder(folder);
+        setClinicNow(at(13, 8));
+    }
+    void cleanup() {
+        setAutoBackupCheck({});
+        setBackupFolder(QString());
+        setClinicNow(QDateTime());
+        run.reset();
+        home.reset();
+    }
+
+    void aCopyADayAtStartAndOneAtEveryClose() {
+        NoticeRecorder recorder;
+        setAutomaticBackups(true);
+        {
+            // The day's first start: a copy once the window is up.
+            MainWindow window;
+            QTRY_COMPARE(autoBackupFiles().size(), 1);
+            QCOMPARE(names(autoBackupFiles()),
+                     QStringList{QStringLiteral("自动_2026-12-13_080000.db")});
+            QVERIFY(integrityCheckPasses(autoBackupFiles().first()));
+            rawSql(run->databasePath(),
+                   QStringLiteral("insert into 患者资料库 (姓名) values ('张三')"));
+
+            // Closing the window copies what the day brought.
+            setClinicNow(at(13, 18, 30));
+            window.show();
+            window.close();
+            QCOMPARE(names(autoBackupFiles()),
+                     (QStringList{QStringLiteral("自动_2026-12-13_080000.db"),
+                                  QStringLiteral("自动_2026-12-13_183000.db")}));
+            QCOMPARE(
+                rawSql(autoBackupFiles().last(), QStringLiteral("select 姓名 from 患者资料库")),
+                QStringList{QStringLiteral("张三")});
+        }
+        {
+            // A second start the same day: the newest copy is fresh enough.
+            setClinicNow(at(13, 19));
+            MainWindow window;
+            QTest::qWait(50);
+            QCOMPARE(autoBackupFiles().size(), 2);
+        }
+        setAutomaticBackups(false);
+        {
+            // Switched off, the window copies nothing, start or close.
+            setClinicNow(at(20, 8));
+            MainWindow window;
+            window.show();
+            QTest::qWait(50);
+            window.close();
+            QCOMPARE(autoBackupFiles().size(), 2);
+        }
+        QVERIFY(recorder.notices.isEmpty());
+        // The manual backups' folder holds nothing but the automatic one.
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("自动备份")});
+    }
+
+    void aStartIsDueOnlyAfter24Hours_data() {
+        QTest::addColumn<QDateTime>("newest");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("none yet") << QDateTime() << at(13, 8) << true;
+        QTest::newRow("closed last evening") << at(12, 18) << at(13, 8) << false;
+        QTest::newRow("more than a day ago") << at(12, 7, 59) << at(13, 8) << true;
+        QTest::newRow("earlier the same day") << at(13, 7) << at(13, 9) << false;
+    }
+    void aStartIsDueOnlyAfter24Hours() {
+        QFETCH(QDateTime, newest);
+        QFETCH(QDateTime, start);
+        QFETCH(bool, made);
+        if (newest.isValid()) {
+            setClinicNow(newest);
+            QVERIFY(makeAutoBackup().made);
+        }
+        setClinicNow(start);
+        const int before = int(autoBackupFiles().size());
+        const AutoBackupOutcome outcome = runAutoBackup(nullptr, true);
+        QCOMPARE(outcome.made, made);
+        QCOMPARE(int(autoBackupFiles().size()), before + (made ? 1 : 0));
+    }
+
+    void theNewest30AreKeptAndNothingElseIsTouched() {
+        // Manual backups and a foreign file beside the automatic folder, and
+        // foreign files inside it.
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(QDir(folder).filePath(QStringLiteral("门诊_2026-12-01_0.db")), "manual 0");
+        writeFile(QDir(folder).filePath(QStringLiteral("门诊_2026-12-01_1.db")), "manual 1");
+        writeFile(QDir(folder).filePath(QStringLiteral("说明.txt")), "notes");
+        seedCopies(30);
+        writeFile(QDir(autoBackupFolder()).filePath(QStringLiteral("自动_旧.db")), "mine");
+        writeFile(QDir(autoBackupFolder()).filePath(QStringLiteral("病历.db")), "also mine");
+        const QStringList before = names(autoBackupFiles());
+        QCOMPARE(before.size(), 30);
+
+        const AutoBackupOutcome outcome = makeAutoBackup();
+        QVERIFY2(outcome.made, qPrintable(outcome.failure));
+        const QStringList after = names(autoBackupFiles());
+        QCOMPARE(after.size(), 30);
+        QVERIFY(!after.contains(before.first()));
+        QCOMPARE(after.mid(0, 29), before.mid(1));
+        QCOMPARE(after.last(), QFileInfo(outcome.path).fileName());
+
+        QCOMPARE(fileBytes(QDir(folder).filePath(QStringLiteral("门诊_2026-12-01_0.db"))),
+                 QByteArray("manual 0"));
+        QCOMPARE(fileBytes(QDir(folder).filePath(QStringLiteral("门诊_2026-12-01_1.db"))),
+                 QByteArray("manual 1"));
+        QCOMPARE(fileBytes(QDir(folder).filePath(QStringLiteral("说明.txt"))), QByteArray("notes"));
+        QCOMPARE(fileBytes(QDir(autoBackupFolder()).filePath(QStringLiteral("自动_旧.db"))),
+                 QByteArray("mine"));
+        QCOMPARE(fileBytes(QDir(autoBackupFolder()).filePath(QStringLiteral("病历.db"))),
+                 QByteArray("also mine"));
+    }
+
+    void aCopyThatFailsTheCheckIsRemovedReportedAndPrunesNothing() {
+        seedCopies(30);
+        const QStringList before = entries(autoBackupFolder());
+        QStringList checked;
+        setAutoBackupCheck([&checked](const QString &path) {
+            checked << path;
+            return false;
+        });
+        NoticeRecorder recorder;
+        const AutoBackupOutcome outcome = runAutoBackup(nullptr, false);
+        QVERIFY(outcome.failed);
+        QVERIFY(!outcome.made);
+        QCOMPARE(checked.size(), 1);
+        QVERIFY(!QFileInfo::exists(checked.first()));   // the bad copy is gone
+        QCOMPARE(entries(autoBackupFolder()), before);  // and all 30 good ones stay
+        QCOMPARE(recorder.notices.size(), 1);
+        QCOMPARE(recorder.notices.last().icon, NoticeIcon::Error);
+        QCOMPARE(recorder.notices.last().title, NoticeTitle);
+        QVERIFY2(recorder.lastText().contains(QDir::toNativeSeparators(autoBackupFolder())),
+                 qPrintable(recorder.lastText()));
+    }
+
+    void theRealCheckTellsADamagedFile() {
+        growLiveFile(run->databasePath(), 2000);
+        const QString copy = QDir(home->path()).filePath(QStringLiteral("copy.db"));
+        QVERIFY(QFile::copy(run->databasePath(), copy));
+        QVERIFY(integrityCheckPasses(copy));
+        // Scribble over the middle of the file, where the visits' pages lie.
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() / 2 - 8192));
+        file.write(QByteArray(16384, '\x5a'));
+        file.close();
+        QVERIFY(!integrityCheckPasses(copy));
+        QVERIFY(!integrityCheckPasses(QDir(home->path()).filePath(QStringLiteral("none.db"))));
+    }
+
+    void anUnwritableFolderIsNamed() {
+        const QString blocker = QDir(home->path()).filePath(QStringLiteral("盘"));
+        writeFile(blocker, "a file");
+        setBackupFolder(QDir(blocker).filePath(QStringLiteral("门诊数据备份")));
+        NoticeRecorder recorder;
+        const AutoBackupOutcome outcome = runAutoBackup(nullptr, false);
+        QVERIFY(outcome.failed);
+        QCOMPARE(recorder.notices.size(), 1);
+        QVERIFY2(recorder.lastText().contains(QDir::toNativeSeparators(autoBackupFolder())),
+                 qPrintable(recorder.lastText()));
+    }
+
+    void aTemporaryLeftByAKilledCopyIsCleanedUp() {
+        seedCopies(1);
+        const QString leftover =
+            QDir(autoBackupFolder()).filePath(QStringLiteral(".backup-Ab12Cd.part"));
+        writeFile(leftover, "half a copy");
+        const QByteArray live = fileBytes(run->databasePath());
+        // Not due (the newest copy is an hour old): the start only tidies up.
+        const AutoBackupOutcome outcome = runAutoBackup(nullptr, true);
+        QVERIFY(!outcome.made && !outcome.failed);
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(autoBackupFiles().size(), 1);
+        QCOMPARE(fileBytes(run->databasePath()), live);
+    }
+
+    void killingACopyInTheMiddleHarmsNothing() {
+        growLiveFile(run->databasePath(), 30000);
+        const QByteArray live = fileBytes(run->databasePath());
+        QVERIFY(live.size() > 20 * 1024 * 1024);
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--copy-slowly"), run->path(), folder});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readLine(), QByteArray("copying\n"));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // Killed in the middle: a temporary (and its journal), no final name,
+        // the live file as it was.
+        const QStringList left = entries(autoBackupFolder());
+        QVERIFY(!left.isEmpty());
+        for (const QString &name : left)
+            QVERIFY2(name.startsWith(QStringLiteral(".backup-")), qPrintable(left.join(u' ')));
+        QVERIFY(QFileInfo(QDir(autoBackupFolder()).filePath(left.first())).size() < live.size());
+        QVERIFY(autoBackupFiles().isEmpty());
+        QVERIFY(fileBytes(run->databasePath()) == live);
+        QVERIFY(integrityCheckPasses(run->databasePath()));
+
+        // The next run clears the temporary and makes its copy.
+        const AutoBackupOutcome outcome = runAutoBackup(nullptr, true);
+        QVERIFY2(outcome.made, qPrintable(outcome.failure));
+        QCOMPARE(entries(autoBackupFolder()), names(autoBackupFiles()));
+        QVERIFY(fileBytes(run->databasePath()) == live);
+    }
+};
+
+int main(int argc, char *argv[]) {
+    if (argc == 4 && qstrcmp(argv[1], "--copy-slowly") == 0) {
+        QCoreApplication app(argc, argv);
+        return copySlowly(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QApplication app(argc, argv);
+    AutoBackupTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "auto_backup.moc"
