@@ -1,7 +1,19 @@
 #include "reception/past_visits.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "core/prescription_text.h"
+#include "core/process_values.h"
 #include "db/clinic_database.h"
+#include "reception/herbal_page.h"
+#include "reception/item_pages.h"
+#include "reception/reception_window.h"
+#include "reception/signal_field.h"
+#include "reception/western_page.h"
+#include "ui/list_grid.h"
+#include "ui/notice.h"
 
 namespace past_visits {
 
@@ -79,31 +91,112 @@ std::optional<StoredVisit> readVisitForCopy(qint64 visitId) {
     return visit;
 }
 
-QStringList westernColumns(const QStringList &line) {
-    QStringList cells = line.mid(0, 7);
-    while (cells.size() < 7) cells << QString();
-    return cells;
+namespace {
+
+// Where the window keeps the JZID of the visit it shows for viewing.
+const char *const kViewedVisitProperty = "viewedVisitId";
+
+qint64 visitIdUnderCursor(const ListGrid *list) {
+    const int row = list->cursorRow();
+    if (row < 1) return 0;
+    return list->text(row, 0).trimmed().toLongLong();
 }
 
-HistoryCopy historyCopy(const StoredVisit &visit) {
-    HistoryCopy copy;
-    copy.diagnosis = visit.record.diagnosis;
-    for (const QStringList &line : visit.record.western) {
-        if (copy.western.size() >= kWesternCopyLimit) {
-            copy.westernCut = true;
-            return copy;
-        }
-        copy.western << westernColumns(line);
+}  // namespace
+
+qint64 viewedVisitId(const ReceptionWindow &window) {
+    // Viewing is the only state that disables saving; the reset enables it
+    // again, and with it the visit number of the visit being recorded counts.
+    if (window.按钮保存病历->isEnabled()) return 0;
+    return window.property(kViewedVisitProperty).toLongLong();
+}
+
+bool reopenTodaysVisit(ReceptionWindow &w) {
+    if (w.高级表格4->rowCountWithTitle() <= 1) return false;
+    if (!askNotice(&w, kReopenQuestion, NoticeIcon::Question, NoticeTitle)) return false;
+
+    auto *western = w.findChild<WesternPage *>();
+    auto *herbal = w.findChild<HerbalPage *>();
+    auto *exam = w.findChild<ExamPage *>();
+    auto *treatment = w.findChild<TreatmentPage *>();
+
+    // Viewing mode: nothing here can save the shown visit again.
+    for (QWidget *control :
+         {static_cast<QWidget *>(w.按钮保存病历), static_cast<QWidget *>(w.高级表格1),
+          static_cast<QWidget *>(w.高级表格3), static_cast<QWidget *>(w.按钮查找),
+          static_cast<QWidget *>(w.按钮添加患者)})
+        control->setEnabled(false);
+    if (western) western->按钮添加到处方->setEnabled(false);
+    if (herbal) herbal->按钮添加到中药处方->setEnabled(false);
+
+    const qint64 visitId = visitIdUnderCursor(w.高级表格4);
+    w.setProperty(kViewedVisitProperty, visitId);
+    const std::optional<StoredVisit> stored = readVisit(visitId);
+    const VisitRecord empty;
+    const VisitRecord &v = stored ? stored->record : empty;
+
+    if (herbal) herbal->编辑框剂次->setText(v.herbDoses);
+    w.编辑框体温->setText(v.temperature);
+    w.编辑框心率->setText(v.pulse);
+    w.编辑框呼吸->setText(v.respiration);
+    w.编辑框收缩压->setText(v.systolic);
+    w.编辑框舒张压->setText(v.diastolic);
+    w.编辑框血糖->setText(v.bloodSugar);
+    w.编辑框主诉->setText(v.complaint);
+    w.编辑框症状及体征->setText(v.symptoms);
+    w.编辑框初步诊断->setText(v.diagnosis);
+    w.组合框医嘱->setCurrentText(v.advice);
+    w.编辑框过敏源->setText(v.allergens);
+    if (herbal) herbal->组合框中药用法->setCurrentText(v.herbUsage);
+
+    // The stored lines as they were saved. Emptying a page recomputes its
+    // fee, so the lines go in before the stored fees, which stay as saved
+    // even where the lines would sum to another amount.
+    if (western) {
+        western->clearLines();
+        western->setLines(v.western);
     }
-    copy.herbUsage = visit.record.herbUsage;
-    for (const QStringList &line : visit.record.herbal) {
-        if (copy.herbal.size() >= kHerbalCopyLimit) {
-            copy.herbalCut = true;
-            break;
-        }
-        copy.herbal << line;
+    if (herbal) {
+        herbal->clearLines();
+        herbal->setLines(v.herbal);
     }
-    return copy;
+    if (exam) {
+        exam->clearLines();
+        exam->setLines(v.examinations);
+    }
+    if (treatment) {
+        treatment->clearLines();
+        treatment->setLines(v.treatments);
+    }
+    w.编辑框中药费->setText(v.herbFee);
+    w.编辑框西药费->setText(v.westernFee);
+    w.编辑框检查费->setText(v.examFee);
+    w.编辑框治疗费->setText(v.treatmentFee);
+    w.编辑框实际收取->setText(v.received);
+    w.编辑框欠费->setText(v.owed);
+
+    // The patient comes from the register, locked, without the name lookup.
+    if (stored) {
+        patientLoadGuard = true;
+        w.编辑框查找ID->write(QString::number(v.patientId));
+    }
+    return true;
+}
+
+void copyFromHistory(ReceptionWindow &w) {
+    if (w.高级表格1->rowCountWithTitle() <= 1) return;
+    auto *western = w.findChild<WesternPage *>();
+    auto *herbal = w.findChild<HerbalPage *>();
+    if (western) western->clearLines();
+    if (herbal) herbal->clearLines();
+
+    const std::optional<StoredVisit> stored = readVisitForCopy(visitIdUnderCursor(w.高级表格1));
+    if (!stored) return;
+    w.编辑框初步诊断->setText(stored->record.diagnosis);
+    // The pages keep the limits: 17 western lines (past them the copy ends,
+    // with no herbal line) and 40 herbal lines, each with its message.
+    if (western && !western->appendCopiedLines(stored->record.western)) return;
+    if (herbal) herbal->appendCopiedLines(stored->record.herbal, stored->record.herbUsage);
 }
 
 }  // namespace past_visits

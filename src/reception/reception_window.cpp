@@ -26,6 +26,7 @@
 #include "reception/press_label.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
+#include "reception/visit_saving.h"
 #include "reception/vital_signs.h"
 #include "ui/list_grid.h"
 #include "ui/named.h"
@@ -105,6 +106,9 @@ ReceptionWindow::ReceptionWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
     connect(透明管理治疗项目1, &PressLabel::pressed, this, &ReceptionWindow::onOpenDiagnosisList);
     connect(透明全部清空, &PressLabel::pressed, this, &ReceptionWindow::resetAll);
     connect(透明标签14, &PressLabel::pressed, this, &ReceptionWindow::onOpenDiagnosisPicker);
+    // Fees and saving, the four prints, and the double-clicks of today's
+    // visits and of the history: visit_saving.cpp.
+    visit_saving::connectWindow(*this);
 
     resize(1366, 768);
     applyResizeRules();
