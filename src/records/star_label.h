@@ -4,10 +4,10 @@
 
 // A label that acts when the left mouse button is pressed on it, as the
 // records windows' starred labels ("☆删除☆") do.
-class PressLabel : public QLabel {
+class StarLabel : public QLabel {
     Q_OBJECT
   public:
-    explicit PressLabel(const QString &text, QWidget *parent = nullptr);
+    explicit StarLabel(const QString &text, QWidget *parent = nullptr);
 
   signals:
     void pressed();
