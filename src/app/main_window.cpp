@@ -23,6 +23,8 @@
 #include "core/run_environment.h"
 #include "patients/patient_list_window.h"
 #include "reception/reception_window.h"
+#include "records/arrears_book_window.h"
+#include "records/visit_records_window.h"
 #include "ui/notice.h"
 #include "ui/picture_button.h"
 
@@ -124,6 +126,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     // 日常接诊 has no menu entry.
     bindModeless(超级按钮接诊, nullptr, QStringLiteral("reception"),
                  [] { return new ReceptionWindow; });
+    bindModeless(超级按钮门诊记录, 菜单项记录查询, QStringLiteral("records"),
+                 [] { return new VisitRecordsWindow; });
+    bindModeless(超级按钮记账簿, 菜单项记账本, QStringLiteral("arrears"),
+                 [] { return new ArrearsBookWindow; });
     // The item catalogs and the template windows open modal from the menu.
     const auto bindModal = [this](QAction *action, std::function<QDialog *()> make) {
         action->setEnabled(true);
