@@ -49,9 +49,10 @@ QString templatePath(const QString &fileName);
 // and the box grows downward to hold them all. Everything below the box's
 // old bottom edge moves down as far; boxes beside it that end on the same
 // edge (its label, its neighbours in a table row) stretch along, their own
-// text staying where it was. A list box then gives up room it does not need
-// for its lines (and at most half of its height; lines it can no longer hold
-// go to the next sheet), so a moderately long text keeps the form on its
+// text staying where it was. Should the form now run past its page, its list
+// boxes give room back, no more than that: first the room their lines leave
+// empty, then room for lines down to half their height (those lines go on
+// the next copy of the form), so a moderately long text keeps the form on its
 // page. A form that is taller than the page even so continues on a further
 // page, broken between lines of text, never through one. A text that fits,
 // at its size or shrunk, leaves the form exactly as designed.
