@@ -44,8 +44,10 @@ class TickDelegate : public QStyledItemDelegate {
         box.state = QStyle::State_Enabled |
                     (ticked_(index.row() + 1) ? QStyle::State_On : QStyle::State_Off);
         const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box);
-        box.rect = QRect(option.rect.center() - indicator.center(), indicator.size());
+        QRect indicator(0, 0, style->pixelMetric(QStyle::PM_IndicatorWidth, &box, option.widget),
+                        style->pixelMetric(QStyle::PM_IndicatorHeight, &box, option.widget));
+        indicator.moveCenter(option.rect.center());
+        box.rect = indicator;
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
     }
 

@@ -364,7 +364,10 @@ class ArrearsBookTest : public QObject {
             addVisit(QStringLiteral("2024-05-%1 10:%2:00")
                          .arg(1 + i * 3, 2, 10, QChar(u'0'))
                          .arg(10 + i, 2, 10, QChar(u'0')),
-                     names[i % names.size()], QString::number(5 + i * 2.5, 'f', 2), {});
+                     names[i % names.size()], QString::number(5 + i * 2.5, 'f', 2),
+                     {{QStringLiteral("性别"), i % 2 ? QStringLiteral("男") : QStringLiteral("女")},
+                      {QStringLiteral("年龄"), QString::number(30 + i * 9 % 50)},
+                      {QStringLiteral("合计"), QString::number(20 + i * 4.5, 'f', 2)}});
         ArrearsBookWindow window;
         window.setWindowState(Qt::WindowNoState);
         window.show();
