@@ -67,11 +67,22 @@ void setAutomaticBackups(bool on) {
     automaticOverride() = on;
 }
 
-bool integrityCheckPasses(const QString &path) {
+namespace {
+int checkProgress(void *whileChecking) {
+    (*static_cast<const std::function<void()> *>(whileChecking))();
+    return 0;  // never interrupts the check
+}
+}  // namespace
+
+bool integrityCheckPasses(const QString &path, const std::function<void()> &whileChecking) {
     sqlite3 *db = nullptr;
     bool ok = false;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
+        // Every so many virtual-machine steps of the check.
+        if (whileChecking)
+            sqlite3_progress_handler(db, 20000, checkProgress,
+                                     const_cast<std::function<void()> *>(&whileChecking));
         sqlite3_stmt *statement = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) ==
             SQLITE_OK) {
@@ -119,7 +130,8 @@ bool autoBackupDue(const QDateTime &now) {
     return !newest.isValid() || newest.addSecs(24 * 3600) <= now;
 }
 
-AutoBackupOutcome makeAutoBackup(const DatabaseCopyOptions &options) {
+AutoBackupOutcome makeAutoBackup(const DatabaseCopyOptions &options,
+                                 const std::function<void()> &whileChecking) {
     AutoBackupOutcome outcome;
     QElapsedTimer clock;
     clock.start();
@@ -127,8 +139,12 @@ AutoBackupOutcome makeAutoBackup(const DatabaseCopyOptions &options) {
     removeCopyTemporaries(folder);
 
     DatabaseCopyOptions checked = options;
-    checked.check = checkOverride() ? checkOverride()
-                                    : std::function<bool(const QString &)>(integrityCheckPasses);
+    if (checkOverride())
+        checked.check = checkOverride();
+    else
+        checked.check = [&whileChecking](const QString &path) {
+            return integrityCheckPasses(path, whileChecking);
+        };
     const DatabaseCopyResult copy =
         copyLiveDatabase(folder, freeAutoName(QDir(folder), clinicNow()), checked);
     outcome.milliseconds = clock.elapsed();
@@ -157,11 +173,15 @@ AutoBackupOutcome runAutoBackup(QWidget *parent, bool onlyIfDue) {
 
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     std::unique_ptr<QProgressDialog> progress;
-    DatabaseCopyOptions options;
-    options.pagesPerStep = kPagesPerStep;
-    options.progress = [&](int copied, int total) {
-        if (!progress && clock.elapsed() > kQuietMilliseconds && copied < total) {
+    int pages = 0;
+    // Called between the copy's steps and during the check: shows the dialog
+    // once the copy has taken half a second, and lets paint events and timers
+    // through; clicks and keys wait until the copy is done.
+    auto keepAlive = [&](int copied, int total) {
+        if (!progress && clock.elapsed() > kQuietMilliseconds) {
             progress = std::make_unique<QProgressDialog>(
                 QStringLiteral("正在自动备份数据，请稍候……"), QString(), 0, total, parent);
             progress->setWindowTitle(NoticeTitle);
@@ -170,16 +190,26 @@ AutoBackupOutcome runAutoBackup(QWidget *parent, bool onlyIfDue) {
             progress->setWindowModality(Qt::ApplicationModal);
             progress->setMinimumDuration(0);
             progress->setAutoClose(false);
+            progress->setAutoReset(false);
             progress->show();
         }
         if (progress) {
             progress->setMaximum(total);
             progress->setValue(copied);
         }
-        // Paint and timers go on; clicks and keys wait until the copy is done.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceEvents.restart();
     };
-    AutoBackupOutcome outcome = makeAutoBackup(options);
+    DatabaseCopyOptions options;
+    options.pagesPerStep = kPagesPerStep;
+    options.progress = [&](int copied, int total) {
+        pages = total;
+        keepAlive(copied, total);
+    };
+    const auto whileChecking = [&] {
+        if (sinceEvents.elapsed() >= 20) keepAlive(pages, pages);
+    };
+    AutoBackupOutcome outcome = makeAutoBackup(options, whileChecking);
     outcome.progressShown = progress != nullptr;
     progress.reset();
     if (outcome.failed)

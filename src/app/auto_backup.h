@@ -28,7 +28,9 @@ bool automaticBackupsOn();
 void setAutomaticBackups(bool on);
 
 // The check a finished copy must pass: PRAGMA integrity_check says "ok".
-bool integrityCheckPasses(const QString &path);
+// whileChecking, when given, is called every few milliseconds of the check,
+// so that a window stays alive during it.
+bool integrityCheckPasses(const QString &path, const std::function<void()> &whileChecking = {});
 // Puts another check in its place (tests); an empty function restores it.
 void setAutoBackupCheck(std::function<bool(const QString &path)> check);
 
@@ -51,8 +53,10 @@ struct AutoBackupOutcome {
 // Makes one automatic copy now, without any window: clears temporaries left
 // by a copy that was killed, copies and checks, then removes the automatic
 // copies beyond the newest 30. A failed copy removes nothing. options may ask
-// for steps and progress; its check is replaced by the automatic backups' own.
-AutoBackupOutcome makeAutoBackup(const DatabaseCopyOptions &options = {});
+// for steps and progress; its check is replaced by the automatic backups' own,
+// which calls whileChecking as it goes.
+AutoBackupOutcome makeAutoBackup(const DatabaseCopyOptions &options = {},
+                                 const std::function<void()> &whileChecking = {});
 
 // The main window's part. At start (onlyIfDue) it only clears temporaries
 // unless a copy is due; at close it always copies. The copy runs in steps
