@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <memory>
 
+#include "app/auto_backup.h"
 #include "app/backup.h"
 #include "app/restore_dialog.h"
 #include "app/support_dialog.h"
@@ -161,6 +163,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         trayIcon_ = new QSystemTrayIcon(trayPicture, this);
         trayIcon_->show();
     }
+
+    // The day's first automatic copy, once the window is up.
+    if (automaticBackupsOn()) QTimer::singleShot(0, this, [this] { runAutoBackup(this, true); });
 }
 
 PictureButton *MainWindow::pictureButton(const QString &name, const QString &picture, int top) {
@@ -201,7 +206,10 @@ void MainWindow::resizeEvent(QResizeEvent *event) {
 
 void MainWindow::closeEvent(QCloseEvent *event) {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) emit closed();
+    if (!event->isAccepted()) return;
+    // The program ends with this window: the last chance to keep today's work.
+    if (automaticBackupsOn()) runAutoBackup(this, false);
+    emit closed();
 }
 
 QWidget *MainWindow::openModeless(const QString &key, const std::function<QWidget *()> &make) {
