@@ -22,12 +22,16 @@
 #include "patients/patient_list_window.h"
 #include "reception/diagnosis_list_window.h"
 #include "reception/diagnosis_pick_dialog.h"
+#include "reception/herbal_page.h"
+#include "reception/item_pages.h"
+#include "reception/page_support.h"
 #include "reception/patient_block.h"
 #include "reception/press_label.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
 #include "reception/visit_saving.h"
 #include "reception/vital_signs.h"
+#include "reception/western_page.h"
 #include "ui/list_grid.h"
 #include "ui/named.h"
 
@@ -71,6 +75,35 @@ ReceptionWindow::ReceptionWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
     buildTabs();
     buildFeeBlock();
     buildRightColumn();
+
+    // The four pages: each recomputes its fee box; the template pages reload
+    // the right-hand list after saving a template; a double-click on that
+    // list applies a template or adds an item, by the page shown.
+    static_cast<WesternPage *>(西药页)->setFeeBox(编辑框西药费);
+    static_cast<WesternPage *>(西药页)->setTemplateList(高级表格3, 透明标签34);
+    static_cast<HerbalPage *>(中药页)->setFeeBox(编辑框中药费);
+    static_cast<HerbalPage *>(中药页)->setTemplateList(高级表格3, 透明标签34);
+    static_cast<ItemPage *>(检查页)->setFeeBox(编辑框检查费);
+    static_cast<ItemPage *>(治疗页)->setFeeBox(编辑框治疗费);
+    connect(高级表格3, &QAbstractItemView::doubleClicked, this, [this] {
+        const int row = 高级表格3->cursorRow();
+        if (高级表格3->rowCountWithTitle() <= 1 || row < 1) return;
+        const qint64 id = 高级表格3->text(row, 0).toLongLong();
+        switch (选择夹1->currentIndex()) {
+            case reception::kWesternPage:
+                static_cast<WesternPage *>(西药页)->applyTemplate(id);
+                break;
+            case reception::kHerbalPage:
+                static_cast<HerbalPage *>(中药页)->applyTemplate(id);
+                break;
+            case reception::kExamPage:
+                static_cast<ItemPage *>(检查页)->addItem(id);
+                break;
+            case reception::kTreatmentPage:
+                static_cast<ItemPage *>(治疗页)->addItem(id);
+                break;
+        }
+    });
 
     // Step 2: fixed set-up. The pages' headings, when the pages are in.
     if (auto *label = findChild<QLabel *>(QStringLiteral("透明标签21")))
@@ -160,12 +193,12 @@ void ReceptionWindow::buildHistory() {
 void ReceptionWindow::buildTabs() {
     选择夹1 = named(new QTabWidget(this), QStringLiteral("选择夹1"));
     选择夹1->setGeometry(430, 57, 664, 567);
-    // The four pages. Each page's developer puts the page class in place of
-    // its plain widget here, one line each.
-    西药页 = named(new QWidget, QStringLiteral("西药页"));
-    中药页 = named(new QWidget, QStringLiteral("中药页"));
-    检查页 = named(new QWidget, QStringLiteral("检查页"));
-    治疗页 = named(new QWidget, QStringLiteral("治疗页"));
+    // The four pages, each its own class (western_page, herbal_page,
+    // item_pages).
+    西药页 = named(new WesternPage, QStringLiteral("西药页"));
+    中药页 = named(new HerbalPage, QStringLiteral("中药页"));
+    检查页 = named(new ExamPage, QStringLiteral("检查页"));
+    治疗页 = named(new TreatmentPage, QStringLiteral("治疗页"));
     选择夹1->addTab(西药页, QStringLiteral("中西成药、外用处方   "));
     选择夹1->addTab(中药页, QStringLiteral("   中药饮片处方   "));
     选择夹1->addTab(检查页, QStringLiteral("   检查项目   "));
@@ -359,7 +392,11 @@ void ReceptionWindow::resetAll() {
 
 void ReceptionWindow::runPageClearActions() {
     // The clear actions of the herbal, western, examination and treatment
-    // pages, in this order; each page's developer adds its call here.
+    // pages, in this order.
+    static_cast<HerbalPage *>(中药页)->clearLines();
+    static_cast<WesternPage *>(西药页)->clearLines();
+    static_cast<ItemPage *>(检查页)->clearLines();
+    static_cast<ItemPage *>(治疗页)->clearLines();
 }
 
 void ReceptionWindow::emptyPageSignalFields() {
@@ -379,8 +416,8 @@ void ReceptionWindow::emptyPageSignalFields() {
 // ---- Tab pages ----
 
 void ReceptionWindow::onTabPageChanged(int index) {
-    // The right-hand list follows the page: the pages' developer fills this.
-    Q_UNUSED(index);
+    // The right-hand list follows the page: templates or catalogue items.
+    reception::fillRightList(高级表格3, 透明标签34, index);
 }
 
 // ---- Star labels ----
