@@ -119,11 +119,14 @@ void setBackupFolder(const QString &folder) {
 
 QString nextBackupPath(const QString &folder, const QDate &day) {
     const QDir dir(folder);
-    qsizetype n =
+    QStringList held =
         dir.exists()
             ? dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                  .size()
-            : 0;
+            : QStringList();
+    // The automatic copies' folder is the program's own: the numbering goes
+    // on as if it were not there.
+    held.removeAll(QStringLiteral("自动备份"));
+    qsizetype n = held.size();
     auto pathFor = [&](qsizetype number) {
         return dir.filePath(QStringLiteral("门诊_") + dateText(day) + QLatin1Char('_') +
                             QString::number(number) + QStringLiteral(".db"));

@@ -16,7 +16,8 @@ QString backupFolder();
 void setBackupFolder(const QString &folder);
 
 // The file the next copy made on day gets: 门诊_<day>_<n>.db, n being the
-// number of entries (files and folders) the folder holds now, or the next
+// number of entries (files and folders, but not the automatic copies' folder
+// 自动备份) the folder holds now, or the next
 // number after it whose name is still free: files removed from the folder
 // must not block the backups of the rest of the day.
 QString nextBackupPath(const QString &folder, const QDate &day);

@@ -157,8 +157,12 @@ class AutoBackupTest : public QObject {
             QCOMPARE(autoBackupFiles().size(), 2);
         }
         QVERIFY(recorder.notices.isEmpty());
-        // The manual backups' folder holds nothing but the automatic one.
+        // The manual backups' folder holds nothing but the automatic one, and
+        // the manual numbering starts as if that were not there.
         QCOMPARE(entries(folder), QStringList{QStringLiteral("自动备份")});
+        QString manual;
+        QVERIFY(backupDatabase(&manual));
+        QCOMPARE(QFileInfo(manual).fileName(), QStringLiteral("门诊_2026-12-20_0.db"));
     }
 
     void aStartIsDueOnlyAfter24Hours_data() {
