@@ -44,7 +44,9 @@ DrugPickDialog::DrugPickDialog(const Layout &layout, QLineEdit *drugIdField, QWi
     QFont font = 透明标签1->font();
     font.setPointSize(font.pointSize() + 2);
     透明标签1->setFont(font);
-    透明标签1->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    QPalette palette = 透明标签1->palette();
+    palette.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    透明标签1->setPalette(palette);
     connect(高级表格1, &QAbstractItemView::doubleClicked, this, &DrugPickDialog::pick);
     fill(layout);
 }
