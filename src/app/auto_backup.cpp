@@ -177,6 +177,7 @@ AutoBackupOutcome runAutoBackup(QWidget *parent, bool onlyIfDue) {
     sinceEvents.start();
     std::unique_ptr<QProgressDialog> progress;
     int pages = 0;
+    bool checking = false;
     // Called between the copy's steps and during the check: shows the dialog
     // once the copy has taken half a second, and lets paint events and timers
     // through; clicks and keys wait until the copy is done.
@@ -196,6 +197,7 @@ AutoBackupOutcome runAutoBackup(QWidget *parent, bool onlyIfDue) {
         if (progress) {
             progress->setMaximum(total);
             progress->setValue(copied);
+            if (checking) progress->setLabelText(QStringLiteral("正在检查备份文件，请稍候……"));
         }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         sinceEvents.restart();
@@ -207,6 +209,7 @@ AutoBackupOutcome runAutoBackup(QWidget *parent, bool onlyIfDue) {
         keepAlive(copied, total);
     };
     const auto whileChecking = [&] {
+        checking = true;
         if (sinceEvents.elapsed() >= 20) keepAlive(pages, pages);
     };
     AutoBackupOutcome outcome = makeAutoBackup(options, whileChecking);
