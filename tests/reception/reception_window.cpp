@@ -290,13 +290,21 @@ class ReceptionWindowTest : public QObject {
         QVERIFY(list);
         list->close();
 
-        bool opened = false;
-        onNextModal([&](QWidget *modal) {
-            opened = qobject_cast<DiagnosisListWindow *>(modal) != nullptr;
-            modal->close();
-        });
-        QTest::mouseClick(w.透明管理治疗项目1, Qt::LeftButton);
-        QVERIFY(opened);
+        // The modal ones, each its own window class.
+        const QList<std::pair<PressLabel *, const char *>> modals = {
+            {w.透明管理治疗项目1, "DiagnosisListWindow"},
+            {w.透明西药经验方, "WesternTemplateListWindow"},
+            {w.透明管理检查项目, "ExamItemListWindow"},
+            {w.透明管理治疗项目, "TreatmentItemListWindow"}};
+        for (const auto &[label, className] : modals) {
+            QString opened;
+            onNextModal([&opened](QWidget *modal) {
+                opened = QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            });
+            QTest::mouseClick(label, Qt::LeftButton);
+            QCOMPARE(opened, QString::fromLatin1(className));
+        }
     }
 
   private:
