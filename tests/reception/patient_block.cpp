@@ -495,9 +495,16 @@ class PatientBlockTest : public QObject {
         QCOMPARE(box->text(), after);
     }
 
-    void allergySelectionOpensTheAllergensBox() {
+    void selectionsMoveOnAndOpenTheAllergensBox() {
         ReceptionWindow w;
         w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // Choosing the sex moves on to the age.
+        w.组合框性别->setFocus(Qt::TabFocusReason);
+        w.组合框性别->setCurrentIndex(1);
+        emit w.组合框性别->activated(1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.编辑框年龄));
         QVERIFY(w.编辑框过敏源->isReadOnly());
         w.组合框过敏史->setCurrentIndex(1);
         emit w.组合框过敏史->activated(1);
