@@ -360,7 +360,13 @@ void ReceptionWindow::clearHistory() {
 void ReceptionWindow::resetAll() {
     // 1. Emptying the name runs the whole name lookup (no patient: the block
     //    goes back to its defaults and unbinds) before the reset goes on.
-    编辑框姓名->clear();
+    //    A name already empty changes nothing, so the lookup is run itself:
+    //    a phone or address typed without a name must not outlive the reset.
+    if (编辑框姓名->text().isEmpty()) {
+        if (!patientLoadGuard) patientBlock_->lookUpName();
+    } else {
+        编辑框姓名->clear();
+    }
     for (QLineEdit *box : {编辑框心率, 编辑框呼吸, 编辑框舒张压, 编辑框收缩压, 编辑框血糖,
                            编辑框体温, 编辑框主诉, 编辑框症状及体征, 编辑框初步诊断})
         box->clear();

@@ -192,6 +192,19 @@ class ReceptionWindowTest : public QObject {
         QCOMPARE(w.选择夹1->currentIndex(), 2);
     }
 
+    void resetWithoutANameStillEmptiesThePatientBlock() {
+        ReceptionWindow w;
+        w.show();
+        typeText(w.编辑框电话, QStringLiteral("1234567"));
+        typeText(w.编辑框住址, QStringLiteral("河西"));
+        w.组合框性别->setCurrentIndex(1);
+        QTest::mouseClick(w.透明全部清空, Qt::LeftButton);
+        QCOMPARE(w.编辑框电话->text(), QString());
+        QCOMPARE(w.编辑框住址->text(), QString());
+        QCOMPARE(w.组合框性别->currentText(), QStringLiteral("男"));
+        QCOMPARE(w.编辑框id->text(), QStringLiteral("0"));
+    }
+
     void resizeRulesFollowTheWindow() {
         ReceptionWindow w;
         w.resize(1600, 900);
