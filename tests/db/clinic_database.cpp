@@ -592,12 +592,16 @@ void ClinicDatabaseTest::quotedValuesAreStoredAndFoundUnchanged() {
 void ClinicDatabaseTest::likeSearchFindsNamesAndPinyin_data() {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("names");
+    // 𠀀 is one of GB18030's four-byte characters: 95 32 82 36, two of them
+    // the bytes of the digits 2 and 6.
     const QStringList all = {u"张三"_s, u"张小三"_s,  u"李四"_s, u"王五"_s,
-                             u"郑宝"_s, u"O'Brien"_s, u"赵六"_s};
+                             u"郑宝"_s, u"O'Brien"_s, u"赵六"_s, u"𠀀三"_s};
     QTest::newRow("empty finds all") << QString() << all;
     QTest::newRow("surname") << u"张"_s << QStringList{u"张三"_s, u"张小三"_s};
     QTest::newRow("space is a wildcard") << u"张 三"_s << QStringList{u"张三"_s, u"张小三"_s};
-    QTest::newRow("given name") << u"三"_s << QStringList{u"张三"_s, u"张小三"_s};
+    QTest::newRow("given name") << u"三"_s << QStringList{u"张三"_s, u"张小三"_s, u"𠀀三"_s};
+    QTest::newRow("four-byte character") << u"𠀀"_s << QStringList{u"𠀀三"_s};
+    QTest::newRow("no digit inside a four-byte character") << u"2"_s << QStringList();
     QTest::newRow("one character") << u"李"_s << QStringList{u"李四"_s};
     QTest::newRow("character before another") << u"郑"_s << QStringList{u"郑宝"_s};
     QTest::newRow("second character") << u"宝"_s << QStringList{u"郑宝"_s};
@@ -614,8 +618,8 @@ void ClinicDatabaseTest::likeSearchFindsNamesAndPinyin() {
     TestRunDirectory run;
     ClinicDatabase db(run.databasePath());
     QVERIFY(db.open());
-    for (const QString &name :
-         {u"张三"_s, u"张小三"_s, u"李四"_s, u"王五"_s, u"郑宝"_s, u"O'Brien"_s, u"赵六"_s})
+    for (const QString &name : {u"张三"_s, u"张小三"_s, u"李四"_s, u"王五"_s, u"郑宝"_s,
+                                u"O'Brien"_s, u"赵六"_s, u"𠀀三"_s})
         QVERIFY(addPatient(db, name));
     const ResultSet rows = db.query(u"select 姓名 from 患者资料库 where 姓名||拼音简码 like "_s +
                                     likePattern(search) + u" order by HID"_s);
