@@ -218,6 +218,18 @@ class WesternPageTest : public QObject {
         QCOMPARE(page_->高级表格2->gridColumnWidth(1), 185);
     }
 
+    // While the search button has the focus, Enter presses it.
+    void enterOnFocusedSearchButton() {
+        typeText(page_->编辑框药品关键字, QStringLiteral("阿莫"));
+        page_->按钮查找药品->setFocus();
+        onNextModal([](QWidget *modal) {
+            QTest::keyClick(modal->findChild<ListGrid *>(QStringLiteral("高级表格1")),
+                            Qt::Key_Return);
+        });
+        QTest::keyClick(page_->按钮查找药品, Qt::Key_Return);
+        QCOMPARE(page_->编辑框药品id->text(), QString::number(amoxicillin_));
+    }
+
     // While the add button has the focus, Enter presses it.
     void enterOnFocusedAddButton() {
         page_->编辑框药品id->setText(QString::number(amoxicillin_));
