@@ -17,6 +17,7 @@
 #include "bench_tools.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "db/clinic_database.h"
 #include "db/database_file.h"
 #include "reception/drug_pick_dialog.h"
 #include "reception/herb_pick_dialog.h"
@@ -66,11 +67,19 @@ int main(int argc, char *argv[]) {
             listed = dialog->高级表格1->rowCountWithTitle() - 1;
         });
         if (listed != rawRows) qFatal("the picker lost rows");
+        // The query alone, through the program's database layer (its LIKE
+        // reads GB18030 characters, SQLite's own compares bytes).
+        const double query = bench::bestMilliseconds([&] {
+            ClinicDatabase db;
+            db.open();
+            if (db.query(sql).rowCount() != rawRows) qFatal("the query lost rows");
+        });
         const double ratio = pick / raw;
         met = met && ratio <= 1.5;
         out << c.what << ": " << rawRows << " rows\n"
             << "  raw sqlite3 loop   " << QString::number(raw, 'f', 1) << " ms\n"
             << "  picker filled      " << QString::number(pick, 'f', 1) << " ms\n"
+            << "    query alone      " << QString::number(query, 'f', 1) << " ms\n"
             << "  picker / raw       " << QString::number(ratio, 'f', 2) << "\n";
         out.flush();
     }
