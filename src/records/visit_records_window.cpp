@@ -186,6 +186,20 @@ void VisitRecordsWindow::onPrintRecordPressed() {
     db.open();
     const ResultSet rows = db.query(records::visitSql(id));
     db.close();
+    // A record is printed only from the visit's own row: an unreadable file
+    // or a visit gone meanwhile would otherwise give a blank form that looks
+    // like a real one.
+    if (!rows.ok()) {
+        showNotice(this, QStringLiteral("数据库连接失败，请稍后再试！"), NoticeIcon::Error,
+                   NoticeTitle);
+        return;
+    }
+    if (rows.rowCount() == 0) {
+        showNotice(this, QStringLiteral("该就诊记录已不存在，无法打印病历！"),
+                   NoticeIcon::Exclamation, NoticeTitle);
+        runQuery();
+        return;
+    }
     TemplateReport report;
     report.load(templatePath(QStringLiteral("mz.grf")));
     for (const auto &[name, value] :

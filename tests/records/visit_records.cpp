@@ -311,6 +311,37 @@ class VisitRecordsTest : public QObject {
         QCOMPARE(listedNames(window), QStringList{QStringLiteral("甲")});
     }
 
+    // No blank form for a visit that cannot be read: the doctor is told why.
+    void medicalRecordOfUnreadableVisitIsNotPrinted_data() {
+        QTest::addColumn<bool>("fileGone");
+        QTest::newRow("visit gone meanwhile") << false;
+        QTest::newRow("file gone meanwhile") << true;
+    }
+    void medicalRecordOfUnreadableVisitIsNotPrinted() {
+        QFETCH(bool, fileGone);
+        addVisit(QStringLiteral("2024-06-10 09:00:00"), QStringLiteral("甲"));
+        const qint64 gone = addVisit(QStringLiteral("2024-06-11 09:00:00"), QStringLiteral("乙"));
+        VisitRecordsWindow window;
+        window.高级表格1->setCursorRow(1);
+        if (fileGone)
+            QVERIFY(QFile::rename(databasePath(), databasePath() + QStringLiteral(".away")));
+        else
+            rawSql(databasePath(),
+                   QStringLiteral("delete from 接诊记录 where JZID = ") + QString::number(gone));
+        bool shown = false;
+        setReportShowHandler([&shown](ReportDocument &) { shown = true; });
+        QTest::mouseClick(window.透明标签打印病历, Qt::LeftButton);
+        QVERIFY(!shown);
+        QCOMPARE(notices_->notices.size(), 1);
+        QCOMPARE(notices_->lastText(), fileGone
+                                           ? QStringLiteral("数据库连接失败，请稍后再试！")
+                                           : QStringLiteral("该就诊记录已不存在，无法打印病历！"));
+        QCOMPARE(notices_->notices[0].icon, fileGone ? NoticeIcon::Error : NoticeIcon::Exclamation);
+        QCOMPARE(listedNames(window),
+                 fileGone ? (QStringList{QStringLiteral("乙"), QStringLiteral("甲")})
+                          : QStringList{QStringLiteral("甲")});
+    }
+
     void failedDeleteIsReportedAndListStays() {
         const qint64 id = addVisit(QStringLiteral("2024-06-10 09:00:00"), QStringLiteral("甲"));
         rawSql(databasePath(), QStringLiteral("create trigger refuse before update on 接诊记录 "
