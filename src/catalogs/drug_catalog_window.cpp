@@ -120,6 +120,10 @@ void DrugCatalogWindow::onAddClicked() {
 
 void DrugCatalogWindow::onModifyClicked() {
     if (!hasDataRows()) return;
+    // The hand-over value is shared by every drug list: another list opened
+    // meanwhile (from reception) may have set it to its own row. The dialog
+    // must edit the drug under this list's cursor.
+    onCursorMoved();
     drugDialogMode = kDrugModify;
     DrugEditDialog dialog(this, this);
     dialog.exec();

@@ -363,6 +363,24 @@ class DrugCatalogTest : public QObject {
         QCOMPARE(listedNames(list).value(0), QStringLiteral("炙黄芪"));
     }
 
+    void modifyEditsTheDrugUnderThisListsCursor() {
+        // The main window and reception each keep a drug list of their own.
+        addThreeDrugs();
+        DrugCatalogWindow first;
+        first.高级表格2->setCursorRow(rowOf(first, QStringLiteral("阿莫西林胶囊")));
+        DrugCatalogWindow second;
+        QCOMPARE(second.高级表格2->cursorRow(), 1);
+        QString edited;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<DrugEditDialog *>(modal);
+            QVERIFY(dialog);
+            edited = dialog->编辑框商品名->text();
+            QTest::mouseClick(dialog->按钮取消, Qt::LeftButton);
+        });
+        QTest::mouseClick(first.超级按钮修改, Qt::LeftButton);
+        QCOMPARE(edited, QStringLiteral("阿莫西林胶囊"));
+    }
+
     void modifyOfADrugDeletedMeanwhileChangesNothing() {
         addThreeDrugs();
         const QStringList before = storedDrugs();
