@@ -38,6 +38,9 @@ void ItemListWindow::loadList() {
     ResultSet rows = db.query(itemListSql(catalog_));
     db.close();
     高级表格1->loadRows(std::move(rows), itemListCells());
+    // Delete asks nothing, so no row is picked for the user: a press before
+    // choosing one, or a second press after a delete, deletes nothing.
+    高级表格1->setCursorRow(0);
     高级表格1->setGridColumnWidth(kItemAddedDate,
                                   itemDateColumnWidth(高级表格1->rowCountWithTitle()));
 }

@@ -286,6 +286,12 @@ class TemplatesAndItemsTest : public QObject {
         // The default stamp is UTC; shown as today's date in China.
         QCOMPARE(grid.text(15, kItemAddedDate),
                  dateText(QDateTime::currentDateTimeUtc().addSecs(8 * 3600).date()));
+
+        // Back to 15 rows: the column widens again.
+        window->高级表格1->setCursorRow(15);
+        QTest::mouseClick(window->按钮删除, Qt::LeftButton);
+        QCOMPARE(grid.rowCountWithTitle(), 15);
+        QCOMPARE(grid.gridColumnWidth(kItemAddedDate), 157);
     }
 
     void addItems_data() { itemList_data(); }
@@ -370,13 +376,14 @@ class TemplatesAndItemsTest : public QObject {
         addItem(table, QStringLiteral("血糖"));
         auto window = itemWindow(treatment);
 
-        // The title row names no item.
-        window->高级表格1->setCursorRow(0);
+        // Nothing picked yet: the press deletes nothing.
+        QCOMPARE(window->高级表格1->cursorRow(), 0);
         QTest::mouseClick(window->按钮删除, Qt::LeftButton);
         QCOMPARE(itemNames(table).size(), 3);
 
-        // Deleted without a question.
+        // Deleted without a question; a second press finds nothing picked.
         window->高级表格1->setCursorRow(2);
+        QTest::mouseClick(window->按钮删除, Qt::LeftButton);
         QTest::mouseClick(window->按钮删除, Qt::LeftButton);
         QVERIFY(notices_->notices.isEmpty());
         QCOMPARE(itemNames(table), (QStringList{QStringLiteral("血常规"), QStringLiteral("血糖")}));
