@@ -23,6 +23,7 @@
 #include "reception/signal_field.h"
 #include "reception/visit_record.h"
 #include "reception/western_page.h"
+#include "report/report_test_tools.h"
 #include "report/template_report.h"
 #include "ui/list_grid.h"
 #include "ui/report_preview.h"
@@ -126,10 +127,12 @@ class PastVisitsTest : public QObject {
         notices_ = std::make_unique<NoticeRecorder>();
         setClinicNow(kNow);
         // The print templates stand beside the program.
-        const QDir source(qEnvironmentVariable("CLINIC_SOURCE_DIR") + u"/grf"_s);
+        // Found from the source tree or beside the program, so that the test
+        // also runs by hand, outside CTest; a missing template fails here.
         QDir(run_->path()).mkdir(u"grf"_s);
-        for (const QString &file : source.entryList({u"*.grf"_s}, QDir::Files))
-            QVERIFY(QFile::copy(source.filePath(file), run_->path() + u"/grf/"_s + file));
+        for (const QString &file : {u"CF.grf"_s, u"ZYCF.grf"_s, u"jc.grf"_s, u"zl.grf"_s})
+            QVERIFY2(QFile::copy(sourceTemplate(file), run_->path() + u"/grf/"_s + file),
+                     qPrintable(file));
     }
     void cleanup() {
         notices_.reset();

@@ -13,6 +13,7 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "report/report_document.h"
+#include "report/report_test_tools.h"
 #include "report/template_report.h"
 
 using namespace Qt::StringLiterals;
@@ -81,10 +82,12 @@ void ReceptionPrintTest::init() {
     clinicProfile = {u"清溪卫生室"_s, u"李医生"_s, u"admin"_s};
     setClinicNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
     // The templates stand beside the program: copy them into the run folder.
-    const QDir source(qEnvironmentVariable("CLINIC_SOURCE_DIR") + u"/grf"_s);
+    // Found from the source tree or beside the program, so that the test
+    // also runs by hand, outside CTest; a missing template fails here.
     QDir(run_->path()).mkdir(u"grf"_s);
-    for (const QString &file : source.entryList({u"*.grf"_s}, QDir::Files))
-        QVERIFY(QFile::copy(source.filePath(file), run_->path() + u"/grf/"_s + file));
+    for (const QString &file : {u"CF.grf"_s, u"ZYCF.grf"_s, u"jc.grf"_s, u"zl.grf"_s})
+        QVERIFY2(QFile::copy(sourceTemplate(file), run_->path() + u"/grf/"_s + file),
+                 qPrintable(file));
 }
 
 void ReceptionPrintTest::westernListText_data() {
@@ -201,6 +204,19 @@ void ReceptionPrintTest::rendersEachPrint_data() {
     QTest::newRow("treatment") << Kind::Treatment
                                << VisitLines{{u"1"_s, u"针灸"_s, u"2"_s, u"次"_s, u"40"_s}}
                                << QStringList{u"清溪卫生室治疗项目申请单"_s, u"针灸×2次40元"_s};
+
+    // Full sheets: the last line and the marker are printed, not cut off.
+    VisitLines twentyWestern, fortyHerbs;
+    for (int i = 1; i <= 20; ++i)
+        twentyWestern << western(u"复方甘草口服溶液%1"_s.arg(i), u"100ml×1瓶"_s, u"2瓶"_s,
+                                 u"10ml"_s, u"口服 日三次"_s);
+    for (int i = 1; i <= 40; ++i)
+        fortyHerbs << QStringList{u"3"_s, u"白花蛇舌草%1"_s.arg(i), u"统"_s, u"30g"_s, u"5"_s};
+    QTest::newRow("western, 20 lines")
+        << Kind::Western << twentyWestern
+        << QStringList{u"复方甘草口服溶液20[100ml×1瓶]"_s, u"以下空白"_s};
+    QTest::newRow("herbal, 40 herbs")
+        << Kind::Herbal << fortyHerbs << QStringList{u"白花蛇舌草40"_s, u"水煎服日一剂"_s};
 }
 
 void ReceptionPrintTest::rendersEachPrint() {
