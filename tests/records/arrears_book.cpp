@@ -158,6 +158,10 @@ class ArrearsBookTest : public QObject {
         QTest::mouseClick(window.选择框1, Qt::LeftButton);
         QVERIFY(tickedRows(window).isEmpty());
         QCOMPARE(window.编辑框金额->text(), QStringLiteral("0.00"));
+        // The sum is the ticks' alone: typing into its box changes nothing.
+        QTest::mouseClick(window.编辑框金额, Qt::LeftButton);
+        typeText(window.编辑框金额, QStringLiteral("99"));
+        QCOMPARE(window.编辑框金额->text(), QStringLiteral("0.00"));
     }
 
     void owedSumInSinglePrecision_data() {
