@@ -20,7 +20,7 @@ double bestMilliseconds(const std::function<void()> &run, const std::function<vo
     return best;
 }
 
-qint64 rawScan(const QString &path, const QString &sql, int *rows) {
+qint64 rawScan(const QString &path, const QString &sql, int *rows, int rowLimit) {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
@@ -39,7 +39,7 @@ qint64 rawScan(const QString &path, const QString &sql, int *rows) {
             const int length = sqlite3_column_bytes(statement, c);
             touched += length + (text && length ? text[length - 1] : 0);
         }
-        ++*rows;
+        if (++*rows == rowLimit) break;
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);

@@ -15,6 +15,8 @@ double bestMilliseconds(const std::function<void()> &run, const std::function<vo
 // the query as GB18030 bytes, step every row and read every column's bytes,
 // close. Returns a sum over the bytes, so that no reading is optimised away;
 // *rows gets the row count.
-qint64 rawScan(const QString &databasePath, const QString &sql, int *rows);
+// rowLimit > 0 stops after that many rows, as the program does for a query
+// whose first row is all it reads.
+qint64 rawScan(const QString &databasePath, const QString &sql, int *rows, int rowLimit = 0);
 
 }  // namespace bench

@@ -47,7 +47,10 @@ void typeCharacter(QLineEdit *box, QChar c) {
 qint64 rawAll(const QString &path, const QStringList &sqls) {
     qint64 sink = 0;
     int rows = 0;
-    for (const QString &sql : sqls) sink += bench::rawScan(path, sql, &rows) + rows;
+    // The next visit number reads only the first row of its query.
+    for (const QString &sql : sqls)
+        sink +=
+            bench::rawScan(path, sql, &rows, sql == reception::lastVisitNumberSql() ? 1 : 0) + rows;
     return sink;
 }
 

@@ -100,6 +100,14 @@ sqlite3_stmt *ClinicDatabase::prepare(const QString &sql) {
 }
 
 ResultSet ClinicDatabase::query(const QString &sql) {
+    return runQuery(sql, -1);
+}
+
+ResultSet ClinicDatabase::queryFirstRow(const QString &sql) {
+    return runQuery(sql, 1);
+}
+
+ResultSet ClinicDatabase::runQuery(const QString &sql, int rowLimit) {
     ResultSet result;
     sqlite3_stmt *statement = prepare(sql);
     if (!statement) return result;
@@ -126,6 +134,10 @@ ResultSet ClinicDatabase::query(const QString &sql) {
             lengths[c] = texts[c] ? sqlite3_column_bytes(statement, c) : 0;
         }
         result.appendRow(texts.data(), lengths.data());
+        if (result.rowCount() == rowLimit) {
+            rc = SQLITE_DONE;
+            break;
+        }
     }
     if (rc != SQLITE_DONE) {
         fail(QStringLiteral("query"));

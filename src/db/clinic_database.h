@@ -42,6 +42,10 @@ class ClinicDatabase {
     // Runs one SELECT to its end. A failed statement gives a set without rows
     // whose ok() is false.
     ResultSet query(const QString &sql);
+    // The same, but stops after the first row: for a query whose first row
+    // is all the caller reads ("... order by JZID desc" for the next visit
+    // number), so that it does not step through every visit of the file.
+    ResultSet queryFirstRow(const QString &sql);
     // Runs one statement without rows; false when it failed.
     bool execute(const QString &sql);
 
@@ -71,6 +75,7 @@ class ClinicDatabase {
     QString lastError() const { return lastError_; }
 
   private:
+    ResultSet runQuery(const QString &sql, int rowLimit);
     sqlite3_stmt *prepare(const QString &sql);
     bool bindValues(sqlite3_stmt *statement, const FieldValues &values, int first = 1);
     bool runWrite(const QString &sql, const FieldValues &values, qint64 key, bool withKey);

@@ -18,13 +18,18 @@
 
 // The rows lie in large blocks, each row in one piece: first the end offset
 // of every cell (4 bytes each, the top bit marking NULL), then the cells'
-// bytes. Nothing already stored is ever moved. On Linux the blocks are aligned
-// to 2 MB and handed to the kernel as candidates for huge pages: filling a
-// list of 100 000 visits then costs a few hundred page faults instead of tens
-// of thousands. Elsewhere they are plain malloc blocks, which is all the
-// layout needs (rows are 4-byte aligned within a block).
+// bytes. Nothing already stored is ever moved. The first block is small and
+// each further one twice the size, up to 2 MB: most queries (a name lookup
+// per keystroke, the next visit number, one drug) hold a few rows, and taking
+// a zeroed 2 MB block for them cost more than the query. On Linux the 2 MB
+// blocks are aligned to 2 MB and handed to the kernel as candidates for huge
+// pages: filling a list of 100 000 visits then costs a few hundred page
+// faults instead of tens of thousands. Elsewhere, and for the smaller blocks,
+// they are plain malloc blocks, which is all the layout needs (rows are
+// 4-byte aligned within a block).
 struct ResultSet::Storage {
     static constexpr size_t kBlockSize = size_t(2) << 20;
+    static constexpr size_t kFirstBlockSize = size_t(16) << 10;
     static constexpr quint32 kNull = 0x80000000u;
 
     struct Block {
@@ -39,10 +44,12 @@ struct ResultSet::Storage {
 
     std::vector<Block> blocks;
     std::vector<RowPlace> rows;
+    size_t nextBlockSize = kFirstBlockSize;
 
     // Every block is released with std::free, whichever way it was taken.
     static void *allocateBlock(size_t size) {
 #if defined(CLINIC_HUGE_PAGE_BLOCKS)
+        if (size < kBlockSize) return std::malloc(size);
         void *data = nullptr;
         if (posix_memalign(&data, kBlockSize, size) != 0) return nullptr;
 #ifdef MADV_HUGEPAGE
@@ -69,7 +76,9 @@ struct ResultSet::Storage {
                 return last.data + start;
             }
         }
-        const size_t size = std::max(kBlockSize, (bytes + kBlockSize - 1) & ~(kBlockSize - 1));
+        size_t size = nextBlockSize;
+        if (bytes > size) size = (bytes + kBlockSize - 1) & ~(kBlockSize - 1);
+        nextBlockSize = std::min(kBlockSize, nextBlockSize * 2);
         void *data = allocateBlock(size);
         if (!data) qFatal("out of memory for a query result");
         blocks.push_back({static_cast<char *>(data), size, bytes});

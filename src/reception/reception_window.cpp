@@ -330,7 +330,8 @@ void ReceptionWindow::fillWesternTemplates() {
 void ReceptionWindow::showNextVisitNumber() {
     ClinicDatabase db;
     db.open();
-    nextVisitNumber = reception::nextVisitNumberFrom(db.query(reception::lastVisitNumberSql()));
+    nextVisitNumber =
+        reception::nextVisitNumberFrom(db.queryFirstRow(reception::lastVisitNumberSql()));
     db.close();
     门诊号标签->setText(reception::visitNumberLabel(nextVisitNumber));
 }

@@ -82,6 +82,7 @@ class ClinicDatabaseTest : public QObject {
     void likeSearchFindsNamesAndPinyin_data();
     void likeSearchFindsNamesAndPinyin();
 
+    void firstRowQueryStopsAfterTheFirstRow();
     void missingFileFailsAndIsNotCreated();
     void otherFilesFailToOpen_data();
     void otherFilesFailToOpen();
@@ -625,6 +626,32 @@ void ClinicDatabaseTest::likeSearchFindsNamesAndPinyin() {
                                     likePattern(search) + u" order by HID"_s);
     QVERIFY2(rows.ok(), qPrintable(db.lastError()));
     QCOMPARE(firstColumn(rows), names);
+}
+
+// The next visit number reads the first row of "order by JZID desc" only.
+void ClinicDatabaseTest::firstRowQueryStopsAfterTheFirstRow() {
+    TestRunDirectory run;
+    ClinicDatabase db(run.databasePath());
+    QVERIFY(db.open());
+    const QString newestFirst = u"select HID, 姓名 from 患者资料库 order by HID desc"_s;
+    ResultSet none = db.queryFirstRow(newestFirst);
+    QVERIFY(none.ok());
+    QCOMPARE(none.rowCount(), 0);
+    QVERIFY(db.execute(u"begin"_s));
+    for (int i = 0; i < 3000; ++i) QVERIFY(addPatient(db, u"病人"_s + QString::number(i)));
+    QVERIFY(db.execute(u"commit"_s));
+    ResultSet first = db.queryFirstRow(newestFirst);
+    QVERIFY(first.ok());
+    QCOMPARE(first.rowCount(), 1);
+    QVERIFY(first.next());
+    QCOMPARE(first.integer(u"HID"_s), 3000);
+    QCOMPARE(first.text(u"姓名"_s), u"病人2999"_s);
+    // Every row of a large result still arrives whole, across the growing
+    // blocks that hold it.
+    ResultSet all = db.query(newestFirst);
+    QCOMPARE(all.rowCount(), 3000);
+    QCOMPARE(all.text(2999, 1), u"病人0"_s);
+    QVERIFY(!db.queryFirstRow(u"select * from 无此表"_s).ok());
 }
 
 void ClinicDatabaseTest::missingFileFailsAndIsNotCreated() {
