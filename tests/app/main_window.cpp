@@ -59,24 +59,29 @@ class MainWindowTest : public QObject {
         QTest::addColumn<int>("top");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<bool>("opensAWindow");
+        QTest::addColumn<QString>("opens");
         QTest::newRow("reception") << "超级按钮接诊" << 54 << "透明标签2"
-                                   << "日常接诊" << false;
+                                   << "日常接诊"
+                                   << "ReceptionWindow";
         QTest::newRow("drugs") << "超级按钮药品管理" << 136 << "透明标签1"
-                               << "药品管理" << false;
+                               << "药品管理"
+                               << "DrugCatalogWindow";
         QTest::newRow("ledger") << "超级按钮记账簿" << 228 << "透明标签4"
-                                << "电子记账簿" << false;
+                                << "电子记账簿"
+                                << "ArrearsBookWindow";
         QTest::newRow("records") << "超级按钮门诊记录" << 314 << "透明标签3"
-                                 << "记录查询" << false;
+                                 << "记录查询"
+                                 << "VisitRecordsWindow";
         QTest::newRow("patients") << "超级按钮患者资料库" << 403 << "透明标签6"
-                                  << "患者资料库" << true;
+                                  << "患者资料库"
+                                  << "PatientListWindow";
     }
     void picturesAndCaptions() {
         QFETCH(QString, button);
         QFETCH(int, top);
         QFETCH(QString, label);
         QFETCH(QString, caption);
-        QFETCH(bool, opensAWindow);
+        QFETCH(QString, opens);
         auto *picture = window->findChild<PictureButton *>(button);
         auto *text = window->findChild<QLabel *>(label);
         QVERIFY(picture);
@@ -85,13 +90,27 @@ class MainWindowTest : public QObject {
         QCOMPARE(picture->geometry(), QRect(16, top, 50, 50));
         QVERIFY(!picture->icon().isNull());
         QVERIFY(picture->text().isEmpty());
-        // A button whose window does not exist yet opens nothing.
-        QCOMPARE(picture->isEnabled(), opensAWindow);
         QCOMPARE(text->text(), caption);
         // The caption sits beneath its picture, centred on it, before the next one.
         QVERIFY(text->y() >= picture->geometry().bottom());
         QVERIFY(text->geometry().bottom() < top + 80);
         QVERIFY(qAbs(text->geometry().center().x() - picture->geometry().center().x()) <= 1);
+
+        // Each button opens its own window, and a second press brings the
+        // same one forward instead of opening another.
+        QVERIFY(picture->isEnabled());
+        const auto openOnes = [&] {
+            QList<QWidget *> found;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()) == opens)
+                    found << w;
+            return found;
+        };
+        picture->click();
+        QTRY_COMPARE(openOnes().size(), 1);
+        picture->click();
+        QCOMPARE(openOnes().size(), 1);
+        openOnes().first()->close();
     }
 
     void windowAndBanner() {
@@ -125,11 +144,9 @@ class MainWindowTest : public QObject {
                               "中药经验方管理"}));
         QCOMPARE(entryTexts(window->菜单帮助),
                  (QStringList{"技术支持与服务", "数据备份", "数据恢复"}));
-        // Only what exists today can be chosen.
         for (const QMenu *menu : {window->菜单患者管理, window->菜单门诊记录, window->菜单基础数据})
             for (const QAction *action : menu->actions())
-                QVERIFY2(action->isEnabled() == (action == window->菜单项患者资料库),
-                         qPrintable(action->text()));
+                QVERIFY2(action->isEnabled(), qPrintable(action->text()));
         for (const QAction *action : window->菜单帮助->actions()) QVERIFY(action->isEnabled());
 
         window->show();
