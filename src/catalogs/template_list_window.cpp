@@ -82,8 +82,10 @@ void TemplateListWindow::onDeleteClicked() {
     // Only a template selected in this window is deleted: before any
     // selection, or once the selected one is gone, the button does nothing.
     const QTreeWidgetItem *item = 树型框1->currentItem();
-    if (!item || !item->isSelected() || item->data(0, Qt::UserRole).toLongLong() != selectedId_)
-        return;
+    if (!item || !item->isSelected()) return;
+    // The remembered id is shared with the other window of this kind (the one
+    // reception keeps open), which may have moved it to another template.
+    selectedId_ = item->data(0, Qt::UserRole).toLongLong();
     ClinicDatabase db;
     bool failed = !db.open() || !db.openTable(catalog_.table);
     if (!failed && db.locate(templateKeyCondition(catalog_, selectedId_)))

@@ -202,6 +202,22 @@ class TemplatesAndItemsTest : public QObject {
         QVERIFY(notices_->notices.isEmpty());
     }
 
+    void deleteTakesTheTemplateSelectedInThisWindow() {
+        // Reception keeps a herbal window open while the menu opens another.
+        addTemplate(QStringLiteral("中药经验方"), QStringLiteral("补气方"), herbLines);
+        addTemplate(QStringLiteral("中药经验方"), QStringLiteral("养血方"), herbLines);
+        HerbTemplateListWindow kept;
+        select(kept, QStringLiteral("补气方"));
+        {
+            HerbTemplateListWindow other;
+            select(other, QStringLiteral("养血方"));
+        }
+        QTest::mouseClick(kept.按钮删除, Qt::LeftButton);
+        QCOMPARE(templateNames(QStringLiteral("中药经验方")),
+                 QStringList{QStringLiteral("养血方")});
+        QCOMPARE(treeNames(kept), QStringList{QStringLiteral("养血方")});
+    }
+
     void deleteOfATemplateDeletedElsewhere() {
         const qint64 cold =
             addTemplate(QStringLiteral("西药经验方"), QStringLiteral("感冒方"), westernLines);
