@@ -127,6 +127,9 @@ void ItemPage::recalcFee() {
 }
 
 void ItemPage::setLines(const QList<QStringList> &lines) {
+    // Column 3 here is the narrow unit column, not the herbal amount: it
+    // keeps its width whatever the number of lines, so that the amount
+    // column never slides out of view.
     grid_->setRowCountWithTitle(1);
     for (const QStringList &line : lines) reception::appendGridLine(grid_, line);
 }
@@ -164,7 +167,12 @@ void ItemPage::addItem(qint64 itemId) {
 void ItemPage::onQuantityToggled(bool ticked) {
     quantityBox_->setVisible(ticked);
     confirmButton_->setVisible(ticked);
-    if (ticked) quantityBox_->setFocus();
+    if (ticked) {
+        // The box still holds the last quantity entered: what is typed now
+        // replaces it rather than running on after it (3 then 2 giving 32).
+        quantityBox_->setFocus();
+        quantityBox_->selectAll();
+    }
 }
 
 void ItemPage::takeItemPrice() {

@@ -12,6 +12,7 @@
 
 #include "clinic_test.h"
 #include "core/process_values.h"
+#include "core/run_environment.h"
 #include "page_test_data.h"
 #include "reception/page_support.h"
 
@@ -127,6 +128,17 @@ class ItemPagesTest : public QObject {
         QCOMPARE(notices_->notices[0].title, NoticeTitle);
     }
 
+    // An item removed from its catalog after the list was loaded adds no
+    // line (not an empty one) and says nothing; the fee stays.
+    void removedItemAddsNothing() {
+        exam_->addItem(bloodTest_);
+        rawSql(databasePath(), QStringLiteral("delete from 检查项目 where JCID = %1").arg(xray_));
+        exam_->addItem(xray_);
+        QCOMPARE(exam_->lines().size(), 1);
+        QCOMPARE(examFee_->text(), QStringLiteral("20.00"));
+        QVERIFY(notices_->notices.isEmpty());
+    }
+
     // Ticking 修改数量 opens the entry; 确定 sets quantity × unit price,
     // closes it and unticks. Repeated changes start from the unit price.
     void quantityChanges() {
@@ -158,6 +170,29 @@ class ItemPagesTest : public QObject {
         QCOMPARE(treatment_->lines()[0][4], QStringLiteral("40"));
         QCOMPARE(treatmentItemPrice, 20.0f);
         QCOMPARE(treatmentFee_->text(), QStringLiteral("40.00"));
+    }
+
+    // The box keeps the last quantity when it hides; ticking again and
+    // typing replaces it instead of running on after it (3, then 2, is 2).
+    void quantityTypedAgainReplaces() {
+        for (ItemPage *page :
+             {static_cast<ItemPage *>(exam_), static_cast<ItemPage *>(treatment_)}) {
+            const bool examination = page == exam_;
+            QCheckBox *check = examination ? exam_->选择框3 : treatment_->选择框2;
+            QLineEdit *box =
+                examination ? exam_->编辑框检查项目数量 : treatment_->编辑框治疗项目数量;
+            QPushButton *ok = examination ? exam_->按钮确定检查项目 : treatment_->按钮确定;
+            page->addItem(examination ? xray_ : massage_);
+            page->findChild<ListGrid *>()->setCursorRow(1);
+            for (const char *quantity : {"3", "2"}) {
+                QTest::mouseClick(check, Qt::LeftButton);
+                typeText(box, QString::fromLatin1(quantity));
+                QTest::mouseClick(ok, Qt::LeftButton);
+            }
+            QCOMPARE(page->lines()[0][2], QStringLiteral("2"));
+            QCOMPARE(page->lines()[0][4],
+                     examination ? QStringLiteral("91") : QStringLiteral("40"));
+        }
     }
 
     // Quantities below 1 are ignored silently and the entry stays open.
