@@ -125,7 +125,8 @@ bool HerbalPage::eventFilter(QObject *watched, QEvent *event) {
     if (watched == 按钮查找药品中药 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            addLine();
+            // A viewed visit disables the add button; Enter adds no line then.
+            if (按钮添加到中药处方->isEnabled()) addLine();
             return true;
         }
     }

@@ -131,6 +131,15 @@ class HerbalPageTest : public QObject {
         QCOMPARE(fee_->text(), QStringLiteral("5.00"));
         QVERIFY(page_->编辑框药品名称中药->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), page_->编辑框药品关键字中药);
+
+        // While a saved visit is viewed the add button is disabled, and Enter
+        // on 查找 adds nothing either.
+        page_->按钮添加到中药处方->setEnabled(false);
+        page_->编辑框中药id->setText(QString::number(danggui_));
+        typeText(page_->编辑框药品数量中药, QStringLiteral("15"));
+        page_->按钮查找药品中药->setFocus();
+        QTest::keyClick(page_->按钮查找药品中药, Qt::Key_Return);
+        QCOMPARE(page_->lines().size(), 1);
     }
 
     // Name and specification typed by hand: no drug id, no fee.
