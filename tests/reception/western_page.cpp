@@ -149,6 +149,16 @@ class WesternPageTest : public QObject {
         QVERIFY(notices_->notices.isEmpty());
     }
 
+    // The drug id reaches the query only as a whole number: a text that is
+    // not one loads no drug (and never some other drug or every drug).
+    void lookupTakesWholeNumbersOnly() {
+        page_->编辑框药品id->setText(QString::number(vitaminC_) + QStringLiteral(" or 1=1"));
+        QVERIFY(page_->编辑框药品名称->text().isEmpty());
+        QVERIFY(page_->编辑框药费->text().isEmpty());
+        page_->编辑框药品id->setText(QString::number(vitaminC_));
+        QCOMPARE(page_->编辑框药品名称->text(), QStringLiteral("维生素C片"));
+    }
+
     // "☆" and "□" separate the stored lines and cells: a typed quantity or
     // usage holding one is refused, and the entry is kept for mending.
     void separatorSignsRefused_data() {
