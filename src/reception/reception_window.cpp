@@ -26,7 +26,7 @@
 #include "reception/item_pages.h"
 #include "reception/page_support.h"
 #include "reception/patient_block.h"
-#include "reception/press_label.h"
+#include "ui/press_label.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
 #include "reception/visit_saving.h"

@@ -11,7 +11,7 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "reception/leave_check.h"
-#include "reception/press_label.h"
+#include "ui/press_label.h"
 #include "reception/reception_queries.h"
 #include "reception/reception_window.h"
 #include "ui/named.h"

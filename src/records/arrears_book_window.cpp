@@ -20,12 +20,12 @@
 #include "core/text.h"
 #include "db/clinic_database.h"
 #include "records/arrears_queries.h"
-#include "records/star_label.h"
 #include "records/visit_queries.h"
 #include "report/list_report.h"
 #include "ui/list_grid.h"
 #include "ui/named.h"
 #include "ui/notice.h"
+#include "ui/press_label.h"
 #include "ui/report_preview.h"
 
 namespace {
@@ -98,7 +98,7 @@ ArrearsBookWindow::ArrearsBookWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     编辑框金额->setReadOnly(true);
     按钮确定 =
         named(new QPushButton(QStringLiteral("确定还款"), 分组框1), QStringLiteral("按钮确定"));
-    透明标签2 = named(new StarLabel(QStringLiteral("☆打印欠费记录☆"), 分组框1),
+    透明标签2 = named(new PressLabel(QStringLiteral("☆打印欠费记录☆"), 分组框1),
                       QStringLiteral("透明标签2"));
     编辑框姓名->setGeometry(12, 20, 130, 28);
     日期框1->setGeometry(152, 20, 120, 28);
@@ -120,7 +120,7 @@ ArrearsBookWindow::ArrearsBookWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     connect(按钮查找, &QPushButton::clicked, this, &ArrearsBookWindow::onSearchClicked);
     connect(选择框1, &QCheckBox::clicked, this, &ArrearsBookWindow::onSelectAllClicked);
     connect(按钮确定, &QPushButton::clicked, this, &ArrearsBookWindow::onSettleClicked);
-    connect(透明标签2, &StarLabel::pressed, this, &ArrearsBookWindow::onPrintPressed);
+    connect(透明标签2, &PressLabel::pressed, this, &ArrearsBookWindow::onPrintPressed);
     编辑框姓名->installEventFilter(this);
 
     showHint(true);

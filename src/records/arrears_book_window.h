@@ -9,7 +9,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class ListGrid;
-class StarLabel;
+class PressLabel;
 
 // The book of unpaid fees: every visit that still owes, searched by name or
 // pinyin code and visit days. The doctor ticks visits, sees what they owe
@@ -33,7 +33,7 @@ class ArrearsBookWindow : public QWidget {
     QCheckBox *选择框1;
     QLineEdit *编辑框金额;
     QPushButton *按钮确定;
-    StarLabel *透明标签2;
+    PressLabel *透明标签2;
     ListGrid *高级表格1;
 
   protected:

@@ -14,13 +14,13 @@
 #include "db/clinic_database.h"
 #include "records/advanced_query_dialog.h"
 #include "records/medical_record.h"
-#include "records/star_label.h"
 #include "records/visit_queries.h"
 #include "report/list_report.h"
 #include "report/template_report.h"
 #include "ui/list_grid.h"
 #include "ui/named.h"
 #include "ui/notice.h"
+#include "ui/press_label.h"
 #include "ui/report_preview.h"
 
 namespace {
@@ -48,10 +48,10 @@ VisitRecordsWindow::VisitRecordsWindow(QWidget *parent) : QWidget(parent, Qt::Wi
     按钮高级查询 =
         named(new QPushButton(QStringLiteral("高级查询"), 分组框1), QStringLiteral("按钮高级查询"));
     透明标签删除 =
-        named(new StarLabel(QStringLiteral("☆删除☆"), 分组框1), QStringLiteral("透明标签删除"));
-    透明标签打印记录 = named(new StarLabel(QStringLiteral("☆打印记录☆"), 分组框1),
+        named(new PressLabel(QStringLiteral("☆删除☆"), 分组框1), QStringLiteral("透明标签删除"));
+    透明标签打印记录 = named(new PressLabel(QStringLiteral("☆打印记录☆"), 分组框1),
                              QStringLiteral("透明标签打印记录"));
-    透明标签打印病历 = named(new StarLabel(QStringLiteral("☆打印病历☆"), 分组框1),
+    透明标签打印病历 = named(new PressLabel(QStringLiteral("☆打印病历☆"), 分组框1),
                              QStringLiteral("透明标签打印病历"));
     标签姓名->setGeometry(12, 24, 64, 22);
     编辑框1->setGeometry(78, 20, 130, 28);
@@ -71,9 +71,10 @@ VisitRecordsWindow::VisitRecordsWindow(QWidget *parent) : QWidget(parent, Qt::Wi
     connect(按钮查询, &QPushButton::clicked, this, &VisitRecordsWindow::onQueryClicked);
     connect(编辑框1, &QLineEdit::returnPressed, this, &VisitRecordsWindow::onQueryClicked);
     connect(按钮高级查询, &QPushButton::clicked, this, &VisitRecordsWindow::onAdvancedQueryClicked);
-    connect(透明标签删除, &StarLabel::pressed, this, &VisitRecordsWindow::onDeletePressed);
-    connect(透明标签打印记录, &StarLabel::pressed, this, &VisitRecordsWindow::onPrintListPressed);
-    connect(透明标签打印病历, &StarLabel::pressed, this, &VisitRecordsWindow::onPrintRecordPressed);
+    connect(透明标签删除, &PressLabel::pressed, this, &VisitRecordsWindow::onDeletePressed);
+    connect(透明标签打印记录, &PressLabel::pressed, this, &VisitRecordsWindow::onPrintListPressed);
+    connect(透明标签打印病历, &PressLabel::pressed, this,
+            &VisitRecordsWindow::onPrintRecordPressed);
 
     // The last three months up to and including today.
     const QDate today = clinicNow().date();

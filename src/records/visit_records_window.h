@@ -8,7 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ListGrid;
-class StarLabel;
+class PressLabel;
 
 // Past visits: the visits of a range of days and a name or pinyin code, or of
 // the advanced query's criteria, newest first. From the list a visit is
@@ -33,9 +33,9 @@ class VisitRecordsWindow : public QWidget {
     QDateEdit *日期框2;
     QPushButton *按钮查询;
     QPushButton *按钮高级查询;
-    StarLabel *透明标签删除;
-    StarLabel *透明标签打印记录;
-    StarLabel *透明标签打印病历;
+    PressLabel *透明标签删除;
+    PressLabel *透明标签打印记录;
+    PressLabel *透明标签打印病历;
     ListGrid *高级表格1;
 
   protected:

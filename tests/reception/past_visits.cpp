@@ -17,7 +17,7 @@
 #include "db/clinic_database.h"
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
-#include "reception/press_label.h"
+#include "ui/press_label.h"
 #include "reception/reception_print.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"

@@ -19,7 +19,7 @@
 #include "page_test_data.h"
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
-#include "reception/press_label.h"
+#include "ui/press_label.h"
 #include "reception/reception_window.h"
 #include "reception/western_page.h"
 

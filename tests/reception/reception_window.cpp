@@ -20,7 +20,7 @@
 #include "patients/patient_list_window.h"
 #include "reception/diagnosis_list_window.h"
 #include "reception/diagnosis_pick_dialog.h"
-#include "reception/press_label.h"
+#include "ui/press_label.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
 #include "ui/list_grid.h"

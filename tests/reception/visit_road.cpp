@@ -19,7 +19,7 @@
 #include "reception/diagnosis_pick_dialog.h"
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
-#include "reception/press_label.h"
+#include "ui/press_label.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
 #include "reception/visit_saving.h"

@@ -12,7 +12,7 @@
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
-#include "reception/press_label.h"
+#include "ui/press_label.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
 

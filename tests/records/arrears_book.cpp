@@ -14,7 +14,7 @@
 #include "db/clinic_database.h"
 #include "records/arrears_book_window.h"
 #include "records/arrears_queries.h"
-#include "records/star_label.h"
+#include "ui/press_label.h"
 #include "report/list_report.h"
 #include "ui/list_grid.h"
 #include "ui/report_preview.h"

@@ -18,7 +18,7 @@
 #include "db/clinic_database.h"
 #include "records/advanced_query_dialog.h"
 #include "records/medical_record.h"
-#include "records/star_label.h"
+#include "ui/press_label.h"
 #include "records/visit_queries.h"
 #include "records/visit_records_window.h"
 #include "report/list_report.h"

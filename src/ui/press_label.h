@@ -2,8 +2,9 @@
 
 #include <QLabel>
 
-// A label that acts when the left mouse button is pressed on it, as the star
-// labels of the reception window do.
+// A label that acts when the left mouse button is pressed on it: the star
+// labels of the reception window and the starred labels ("☆删除☆") of the
+// records windows.
 class PressLabel : public QLabel {
     Q_OBJECT
   public:
