@@ -146,7 +146,6 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
     w.编辑框症状及体征->setText(v.symptoms);
     w.编辑框初步诊断->setText(v.diagnosis);
     w.组合框医嘱->setCurrentText(v.advice);
-    w.编辑框过敏源->setText(v.allergens);
     if (herbal) herbal->组合框中药用法->setCurrentText(v.herbUsage);
 
     // The stored lines as they were saved. Emptying a page recomputes its
@@ -180,6 +179,7 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
         patientLoadGuard = true;
         w.编辑框查找ID->write(QString::number(v.patientId));
     }
+    w.编辑框过敏源->setText(v.allergens);  // after the patient: loading it sets the box
     return true;
 }
 

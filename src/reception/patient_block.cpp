@@ -166,6 +166,7 @@ void PatientBlock::lookUpName() {
         w_.组合框高血压->setCurrentText(p.hypertension);
         w_.组合框糖尿病->setCurrentText(p.diabetes);
         w_.组合框过敏史->setCurrentText(p.allergy);
+        followAllergyHistory();
         // Binding comes before the age: while bound, showing the age must not
         // move the birthday it was computed from.
         w_.编辑框患者ID->write(QString::number(p.hid));
@@ -211,6 +212,7 @@ void PatientBlock::applyNoPatientDefaults() {
     w_.编辑框住址->clear();
     w_.编辑框身份证号码->clear();
     w_.组合框过敏史->setCurrentText(QStringLiteral("无"));
+    followAllergyHistory();
     w_.组合框高血压->setCurrentText(QStringLiteral("否"));
     w_.组合框糖尿病->setCurrentText(QStringLiteral("否"));
     w_.日期框1->setDateTime(clinicNow());
@@ -268,6 +270,7 @@ void PatientBlock::onPickedIdWritten(const QString &text) {
         w_.组合框糖尿病->setCurrentText(p.diabetes);
         w_.编辑框电话->setText(p.phone);
         w_.编辑框身份证号码->setText(p.idNumber);
+        followAllergyHistory();
         showBirthday(p.birthday);
     }
     currentPatientId = leadingWholeNumber(text);
@@ -301,6 +304,14 @@ void PatientBlock::onSexSelected() {
 }
 
 void PatientBlock::onAllergySelected() {
+    followAllergyHistory();
+}
+
+void PatientBlock::followAllergyHistory() {
+    // Also when 过敏史 is set by loading a patient or by the defaults: the
+    // allergens typed for one patient must not stay in the box, and be saved
+    // with the visit, of the next one whose 过敏史 is "无"; and a patient
+    // loaded with "有" gets the box to type them in.
     if (w_.组合框过敏史->currentText() == QStringLiteral("有")) {
         w_.编辑框过敏源->setReadOnly(false);
     } else if (w_.组合框过敏史->currentText() == QStringLiteral("无")) {

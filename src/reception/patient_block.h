@@ -40,6 +40,9 @@ class PatientBlock : public QObject {
     void applyLock();
     void unlock();
     void applyNoPatientDefaults();
+    // 编辑框过敏源 as 组合框过敏史 says: writable for "有", empty and
+    // read-only for "无".
+    void followAllergyHistory();
     void showBirthday(const QString &storedBirthday);
     void checkName();
     void checkAge();

@@ -14,7 +14,9 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
+#include "reception/past_visits.h"
 #include "reception/patient_pick_dialog.h"
+#include "ui/press_label.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
 #include "ui/list_grid.h"
@@ -514,6 +516,48 @@ class PatientBlockTest : public QObject {
         emit w.组合框过敏史->activated(0);
         QVERIFY(w.编辑框过敏源->isReadOnly());
         QCOMPARE(w.编辑框过敏源->text(), QString());
+    }
+
+    void allergensFollowTheLoadedPatient() {
+        // Seeded with 过敏史 "有"; 孙八 below with "无".
+        addPatient({QStringLiteral("吴一"), QStringLiteral("男"), QStringLiteral("1950-01-01")});
+        rawSql(databasePath(),
+               QStringLiteral("insert into 患者资料库(姓名,过敏史) values('孙八','无')"));
+        const qint64 noAllergy =
+            rawSql(databasePath(), QStringLiteral("select max(HID) from 患者资料库"))
+                .value(0)
+                .toLongLong();
+        ReceptionWindow w;
+        w.show();
+        // A patient loaded with "有": the allergens can be typed at once.
+        typeText(w.编辑框姓名, QStringLiteral("吴一"));
+        QCOMPARE(w.组合框过敏史->currentText(), QStringLiteral("有"));
+        QVERIFY(!w.编辑框过敏源->isReadOnly());
+        typeText(w.编辑框过敏源, QStringLiteral("青霉素"));
+
+        // Straight on to the next patient, picked without a reset: nothing of
+        // the last one's allergens goes with a "无" patient.
+        patientLoadGuard = true;
+        w.编辑框查找ID->write(QString::number(noAllergy));
+        QCOMPARE(w.组合框过敏史->currentText(), QStringLiteral("无"));
+        QCOMPARE(w.编辑框过敏源->text(), QString());
+        QVERIFY(w.编辑框过敏源->isReadOnly());
+
+        // Nor after the reset, for the next patient typed in.
+        w.编辑框姓名->clear();
+        typeText(w.编辑框姓名, QStringLiteral("吴一"));
+        typeText(w.编辑框过敏源, QStringLiteral("磺胺"));
+        QTest::mouseClick(w.透明全部清空, Qt::LeftButton);
+        QCOMPARE(w.编辑框过敏源->text(), QString());
+        QVERIFY(w.编辑框过敏源->isReadOnly());
+
+        // A visit reopened for viewing shows the allergens it was saved with.
+        addVisit(noAllergy, QStringLiteral("2024-06-15 09:00:00"), QStringLiteral("感冒"));
+        rawSql(databasePath(), QStringLiteral("update 接诊记录 set 过敏源 = '青霉素'"));
+        w.fillTodaysVisits();
+        QVERIFY(past_visits::reopenTodaysVisit(w));
+        QCOMPARE(w.编辑框id->text(), QString::number(noAllergy));
+        QCOMPARE(w.编辑框过敏源->text(), QStringLiteral("青霉素"));
     }
 
   private:
