@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/gb18030.h"
 
@@ -100,7 +101,13 @@ double leadingNumber(const QString &text) {
 }
 
 qint64 leadingWholeNumber(const QString &text) {
-    return qint64(std::trunc(leadingNumber(text)));
+    // A typed number past the range of a whole number is held at the edge of
+    // that range: converting it as it stands would wrap a huge quantity into
+    // a negative one.
+    const double whole = std::trunc(leadingNumber(text));
+    if (whole >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+    if (whole <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    return qint64(whole);
 }
 
 QString moneyText(float amount) {

@@ -1,5 +1,6 @@
 // The small text helpers every window builds its stored texts and SQL with.
 #include <QTest>
+#include <limits>
 
 #include "core/prescription_text.h"
 #include "core/text.h"
@@ -158,6 +159,10 @@ void TextHelpersTest::leadingNumberReadsOnlyThePlainForm_data() {
     QTest::newRow("full-width digits are not digits") << u"１２"_s << 0.0 << qint64(0);
     QTest::newRow("Arabic-Indic digits are not digits") << u"\u0661\u0662"_s << 0.0 << qint64(0);
     QTest::newRow("large whole number") << u"12345678901"_s << 12345678901.0 << qint64(12345678901);
+    QTest::newRow("past the whole-number range: held at its edge, not wrapped")
+        << u"99999999999999999999盒"_s << 1e20 << std::numeric_limits<qint64>::max();
+    QTest::newRow("below the whole-number range")
+        << u"-99999999999999999999"_s << -1e20 << std::numeric_limits<qint64>::min();
 }
 
 void TextHelpersTest::leadingNumberReadsOnlyThePlainForm() {

@@ -226,6 +226,13 @@ void VisitSaveTest::countsWhatWasDispensed() {
     QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
     QCOMPARE(dispensed(drug), u"8.0"_s);
     QCOMPARE(dispensed(herb), u"15.0"_s);
+
+    // A quantity past any whole number, typed by a slip of the hand, raises
+    // the counter; it never wraps into a negative one.
+    visit.western = {westernLine(drug, u"维生素C片"_s, u"99999999999999999999盒"_s, u"0"_s)};
+    visit.herbal = {};
+    QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
+    QVERIFY2(dispensed(drug).toDouble() > 9e18, qPrintable(dispensed(drug)));
 }
 
 void VisitSaveTest::skipsADrugNoLongerInTheCatalog() {
