@@ -196,7 +196,11 @@ void copyFromHistory(ReceptionWindow &w) {
     // The pages keep the limits: 17 western lines (past them the copy ends,
     // with no herbal line) and 40 herbal lines, each with its message.
     if (western && !western->appendCopiedLines(stored->record.western)) return;
-    if (herbal) herbal->appendCopiedLines(stored->record.herbal, stored->record.herbUsage);
+    if (!herbal) return;
+    // The usage comes over before the herbal lines, so that it is there even
+    // when the 40-line limit ends the copy.
+    herbal->组合框中药用法->setEditText(stored->record.herbUsage);
+    herbal->appendCopiedLines(stored->record.herbal, stored->record.herbUsage);
 }
 
 }  // namespace past_visits

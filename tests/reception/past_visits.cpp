@@ -17,7 +17,6 @@
 #include "db/clinic_database.h"
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
-#include "ui/press_label.h"
 #include "reception/reception_print.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
@@ -26,6 +25,7 @@
 #include "report/report_test_tools.h"
 #include "report/template_report.h"
 #include "ui/list_grid.h"
+#include "ui/press_label.h"
 #include "ui/report_preview.h"
 
 using namespace Qt::StringLiterals;
@@ -238,11 +238,15 @@ void PastVisitsTest::copyFromHistory_data() {
     QTest::addColumn<int>("copiedHerbal");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("doses");
-    QTest::newRow("2 western, 3 herbal") << 2 << 3 << 2 << 3 << QString() << u"1"_s;
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("2 western, 3 herbal")
+        << 2 << 3 << 2 << 3 << QString() << u"1"_s << u"水冲服 日一剂"_s;
     QTest::newRow("20 western: 17, no herbal line")
-        << 20 << 3 << 17 << 0 << u"门诊中西成药处方最多可以开17种药物，已达上限"_s << u"9"_s;
-    QTest::newRow("45 herbal: 40")
-        << 1 << 45 << 1 << 40 << u"门诊中西成药处方最多可以开40种药物，已达上限"_s << u"9"_s;
+        << 20 << 3 << 17 << 0 << u"门诊中西成药处方最多可以开17种药物，已达上限"_s << u"9"_s
+        << u"水煎服 日一剂"_s;
+    QTest::newRow("45 herbal: 40, the usage too")
+        << 1 << 45 << 1 << 40 << u"门诊中西成药处方最多可以开40种药物，已达上限"_s << u"9"_s
+        << u"水冲服 日一剂"_s;
 }
 
 void PastVisitsTest::copyFromHistory() {
@@ -252,6 +256,7 @@ void PastVisitsTest::copyFromHistory() {
     QFETCH(int, copiedHerbal);
     QFETCH(QString, message);
     QFETCH(QString, doses);
+    QFETCH(QString, usage);
 
     const qint64 patient = addPatient(u"王小花"_s);
     saveStoredVisit(patient, storedWestern, storedHerbal, kNow.addDays(-30));
@@ -278,6 +283,7 @@ void PastVisitsTest::copyFromHistory() {
     QCOMPARE(herbal->lines().size(), copiedHerbal);
     QCOMPARE(exam->lines().size(), 1);
     QCOMPARE(herbal->编辑框剂次->text(), doses);
+    QCOMPARE(herbal->组合框中药用法->currentText(), usage);
     QCOMPARE(notices_->lastText(), message);
     // The copied lines keep their stored fees: 5 each.
     QCOMPARE(w.编辑框西药费->text(), QString::number(5 * copiedWestern) + u".00"_s);
