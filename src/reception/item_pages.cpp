@@ -199,10 +199,11 @@ void ItemPage::changeQuantity() {
         showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
         return;
     }
-    // The unit price is the line's own, read before its amount changes.
+    // The unit price is the line's own, read before its amount changes, and
+    // kept in double precision: the treatment page's float price would turn
+    // 2 × 3.3 into 6.59999990463257.
     takeItemPrice();
-    const double unitPrice =
-        priceField_ ? leadingNumber(priceField_->text()) : double(treatmentItemPrice);
+    const double unitPrice = itemUnitPrice(lines().value(row - 1));
     grid_->setText(row, kItemQuantityColumn, typed);
     grid_->setText(row, kItemAmountColumn, plainNumberText(quantity * unitPrice));
     quantityBox_->hide();

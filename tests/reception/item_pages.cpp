@@ -170,6 +170,22 @@ class ItemPagesTest : public QObject {
         QCOMPARE(treatment_->lines()[0][4], QStringLiteral("40"));
         QCOMPARE(treatmentItemPrice, 20.0f);
         QCOMPARE(treatmentFee_->text(), QStringLiteral("40.00"));
+
+        // A price that no float holds exactly: 2 × 3.3 is 6.6 on both pages.
+        for (ItemPage *page :
+             {static_cast<ItemPage *>(exam_), static_cast<ItemPage *>(treatment_)}) {
+            const bool examination = page == exam_;
+            page->addItem(
+                addItem(examination ? QStringLiteral("检查项目") : QStringLiteral("治疗项目"),
+                        QStringLiteral("拔罐"), QStringLiteral("次"), QStringLiteral("3.3")));
+            if (examination)
+                changeQuantity(exam_, exam_->选择框3, exam_->编辑框检查项目数量,
+                               exam_->按钮确定检查项目, 2, QStringLiteral("2"));
+            else
+                changeQuantity(treatment_, treatment_->选择框2, treatment_->编辑框治疗项目数量,
+                               treatment_->按钮确定, 2, QStringLiteral("2"));
+            QCOMPARE(page->lines()[1][4], QStringLiteral("6.6"));
+        }
     }
 
     // The box keeps the last quantity when it hides; ticking again and
