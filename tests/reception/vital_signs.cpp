@@ -12,9 +12,9 @@
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
-#include "ui/press_label.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
+#include "ui/press_label.h"
 
 namespace {
 
@@ -193,6 +193,31 @@ class VitalSignsTest : public QObject {
         QCOMPARE(notices_->notices.last().icon, NoticeIcon::Error);
         QCOMPARE(w.编辑框血糖->text(), QString());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.编辑框血糖));
+    }
+
+    void aWindowOpeningOverTheBoxIsNotLeavingIt() {
+        ReceptionWindow w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.编辑框血糖->setFocus(Qt::TabFocusReason);
+        typeText(w.编辑框血糖, QStringLiteral("99"));
+        // A modal window (here the diagnosis picker; a message box alike)
+        // takes the focus while the box keeps its text: no check yet.
+        bool checkedMeanwhile = true;
+        onNextModal([&](QWidget *modal) {
+            checkedMeanwhile = !notices_->notices.isEmpty() || w.编辑框血糖->text() != "99";
+            modal->close();
+        });
+        QTest::mouseClick(w.透明标签14, Qt::LeftButton);
+        QVERIFY(!checkedMeanwhile);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(notices_->notices.isEmpty());
+        // Leaving it for another box does check it.
+        leave(w, w.编辑框血糖);
+        QCOMPARE(notices_->notices.size(), 1);
+        QCOMPARE(w.编辑框血糖->text(), QString());
     }
 
     void enterMovesAlongAndChecksOnTheWay() {
