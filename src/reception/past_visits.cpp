@@ -175,8 +175,20 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
     w.编辑框欠费->setText(v.owed);
 
     // The patient comes from the register, locked, without the name lookup.
+    // The visit's own copies go in first: a patient deleted from the register
+    // since leaves them standing, not the details of whoever was on screen.
     if (stored) {
         patientLoadGuard = true;
+        w.编辑框姓名->setText(v.name);
+        w.组合框性别->setCurrentText(v.sex);
+        w.编辑框年龄->setText(v.age);
+        w.组合框岁月->setCurrentText(v.ageUnit);
+        w.编辑框电话->setText(v.phone);
+        w.编辑框身份证号码->setText(v.idNumber);
+        w.编辑框住址->setText(v.address);
+        w.组合框高血压->setCurrentText(v.hypertension);
+        w.组合框糖尿病->setCurrentText(v.diabetes);
+        w.组合框过敏史->setCurrentText(v.allergy);
         w.编辑框查找ID->write(QString::number(v.patientId));
     }
     w.编辑框过敏源->setText(v.allergens);  // after the patient: loading it sets the box

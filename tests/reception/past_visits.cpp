@@ -143,6 +143,7 @@ class PastVisitsTest : public QObject {
     void emptyListsAskNothing();
     void cancelledReopenChangesNothing();
     void reopenedVisitIsReadOnlyUntilTheReset();
+    void reopenedVisitOfAPatientNoLongerRegistered();
     void copyFromHistory_data();
     void copyFromHistory();
 
@@ -229,6 +230,32 @@ void PastVisitsTest::reopenedVisitIsReadOnlyUntilTheReset() {
     QVERIFY(w.按钮保存病历->isEnabled());
     QVERIFY(western->按钮添加到处方->isEnabled());
     QCOMPARE(printedVisitNumber(w), u"3"_s);
+}
+
+void PastVisitsTest::reopenedVisitOfAPatientNoLongerRegistered() {
+    const qint64 gone = addPatient(u"王小花"_s);
+    saveStoredVisit(gone, 1, 0);
+    rawSql(databasePath(), u"delete from 患者资料库 where HID = "_s + QString::number(gone));
+    addPatient(u"李四"_s);
+    ReceptionWindow w;
+    w.show();
+    // Another patient is on the screen when the visit is reopened.
+    typeText(w.编辑框姓名, u"李四"_s);
+    QCOMPARE(w.编辑框住址->text(), u"东岭村"_s);
+    doubleClickRow(w.高级表格4, 1);
+
+    // The visit's own copies of its patient, on the screen and on its paper.
+    QCOMPARE(w.编辑框姓名->text(), u"王小花"_s);
+    QCOMPARE(w.编辑框住址->text(), QString());
+    QCOMPARE(w.编辑框id->text(), QString::number(gone));
+    QCOMPARE(w.编辑框初步诊断->text(), u"急性支气管炎"_s);
+    QString printedName;
+    setReportShowHandler([&printedName](ReportDocument &report) {
+        printedName = static_cast<TemplateReport &>(report).parameter(u"姓名"_s);
+    });
+    QTest::mouseClick(w.findChild<WesternPage *>()->按钮打印处方, Qt::LeftButton);
+    setReportShowHandler({});
+    QCOMPARE(printedName, u"王小花"_s);
 }
 
 void PastVisitsTest::copyFromHistory_data() {
