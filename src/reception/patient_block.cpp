@@ -65,6 +65,9 @@ PatientBlock::PatientBlock(ReceptionWindow &window) : QObject(&window), w_(windo
     LeaveCheck::install(w_.组合框过敏史, [this] {
         checkChoice(w_.组合框过敏史, QStringLiteral("有"), QStringLiteral("无"),
                     QStringLiteral("请填写此患者是否有药物过敏史，默认为无"));
+        // A typed "有" opens the allergens box as choosing it does; the "无"
+        // put back for a wrong text empties it.
+        followAllergyHistory();
     });
     LeaveCheck::install(w_.组合框高血压, [this] {
         checkChoice(w_.组合框高血压, QStringLiteral("是"), QStringLiteral("否"),

@@ -16,10 +16,10 @@
 #include "db/clinic_database.h"
 #include "reception/past_visits.h"
 #include "reception/patient_pick_dialog.h"
-#include "ui/press_label.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
 #include "ui/list_grid.h"
+#include "ui/press_label.h"
 
 namespace {
 
@@ -558,6 +558,29 @@ class PatientBlockTest : public QObject {
         QVERIFY(past_visits::reopenTodaysVisit(w));
         QCOMPARE(w.编辑框id->text(), QString::number(noAllergy));
         QCOMPARE(w.编辑框过敏源->text(), QStringLiteral("青霉素"));
+    }
+
+    void typedAllergyHistoryGovernsTheAllergensBox() {
+        ReceptionWindow w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit *history = w.组合框过敏史->lineEdit();
+        w.组合框过敏史->setFocus(Qt::TabFocusReason);
+        history->clear();
+        typeText(history, QStringLiteral("有"));
+        leave(w, w.组合框过敏史);
+        QVERIFY(!w.编辑框过敏源->isReadOnly());
+        typeText(w.编辑框过敏源, QStringLiteral("青霉素"));
+        // A wrong text is put back to "无", and the allergens go with it.
+        w.组合框过敏史->setFocus(Qt::TabFocusReason);
+        history->clear();
+        typeText(history, QStringLiteral("x"));
+        leave(w, w.组合框过敏史);
+        QCOMPARE(notices_->notices.size(), 1);
+        QCOMPARE(w.组合框过敏史->currentText(), QStringLiteral("无"));
+        QCOMPARE(w.编辑框过敏源->text(), QString());
+        QVERIFY(w.编辑框过敏源->isReadOnly());
     }
 
   private:
