@@ -19,12 +19,12 @@
 #include "reception/diagnosis_pick_dialog.h"
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
-#include "ui/press_label.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
 #include "reception/visit_saving.h"
 #include "reception/western_page.h"
 #include "ui/list_grid.h"
+#include "ui/press_label.h"
 
 using namespace Qt::StringLiterals;
 
@@ -332,6 +332,10 @@ void VisitRoadTest::refusedSaveKeepsTheScreen() {
     QCOMPARE(dispensed(angelica_), u"7.0"_s);
     QCOMPARE(w.编辑框姓名->text(), u"张三丰"_s);
     QCOMPARE(w.编辑框初步诊断->text(), u"上呼吸道感染"_s);
+    // The fill-in ran before the file refused: the vital signs stay filled.
+    QVERIFY(!w.编辑框体温->text().isEmpty());
+    QVERIFY(!w.编辑框呼吸->text().isEmpty());
+    QCOMPARE(w.编辑框心率->text(), u"72"_s);
     QCOMPARE(w.findChild<WesternPage *>()->lines().size(), 2);
     QCOMPARE(w.findChild<HerbalPage *>()->lines().size(), 2);
     QCOMPARE(w.编辑框合计费->text(), u"119.20"_s);
