@@ -20,10 +20,10 @@
 #include "patients/patient_list_window.h"
 #include "reception/diagnosis_list_window.h"
 #include "reception/diagnosis_pick_dialog.h"
-#include "ui/press_label.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
 #include "ui/list_grid.h"
+#include "ui/press_label.h"
 
 namespace {
 
@@ -223,6 +223,20 @@ class ReceptionWindowTest : public QObject {
         QCOMPARE(w.分组框4->y(), w.选择夹1->geometry().bottom() + 1);
         QCOMPARE(w.透明标签34->width(), w.高级表格4->width());
         QCOMPARE(w.透明标签35->width(), w.高级表格4->width());
+        // The page controls tied to the tab control's height (a control not
+        // found has an empty geometry and fails its comparison).
+        const auto page = [&w](const char *name) {
+            const QWidget *control = w.findChild<QWidget *>(QString::fromUtf8(name));
+            return control ? control->geometry() : QRect();
+        };
+        const int tab = 900 - 172;
+        QCOMPARE(page("高级表格2").height(), tab - 190);
+        QCOMPARE(page("高级表格5").height(), tab - 166);
+        QCOMPARE(page("分组框8").y(), tab - 190 + 123);
+        for (const char *group : {"分组框7", "分组框9", "分组框10"})
+            QCOMPARE(page(group).y(), tab - 190 + 123);
+        QCOMPARE(page("高级表格7").height(), tab - 158);
+        QCOMPARE(page("高级表格6").height(), tab - 158);
     }
 
     void pickedDiagnosesAreAppendedWithOneSpace() {
