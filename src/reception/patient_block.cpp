@@ -39,6 +39,12 @@ QComboBox *choice(const QString &name, const QStringList &items, QWidget *parent
     return box;
 }
 
+// Whether the block held another bound patient before this one was loaded:
+// the allergens typed for that one are not this one's.
+bool anotherPatientWasBound(const QString &idBefore, const QString &idNow) {
+    return !idBefore.isEmpty() && idBefore != QStringLiteral("0") && idBefore != idNow;
+}
+
 }  // namespace
 
 PatientBlock::PatientBlock(ReceptionWindow &window) : QObject(&window), w_(window) {
@@ -162,6 +168,10 @@ void PatientBlock::lookUpName() {
 
     if (rows.rowCount() == 1) {
         const reception::RegisterPatient p = reception::readPatient(rows, 0);
+        // A name committed at once (an input method's word) goes from one
+        // patient straight to the next, without the defaults in between.
+        if (anotherPatientWasBound(w_.编辑框id->text(), QString::number(p.hid)))
+            w_.编辑框过敏源->clear();
         w_.组合框性别->setCurrentText(p.sex);
         w_.编辑框电话->setText(p.phone);
         w_.编辑框住址->setText(p.address);
@@ -255,6 +265,7 @@ void PatientBlock::onPatientIdWritten(const QString &text) {
 }
 
 void PatientBlock::onPickedIdWritten(const QString &text) {
+    if (anotherPatientWasBound(w_.编辑框id->text(), text)) w_.编辑框过敏源->clear();
     w_.编辑框id->write(text);
     if (text == QStringLiteral("0")) return;  // the reset
     ClinicDatabase db;

@@ -314,6 +314,8 @@ class PatientBlockTest : public QObject {
         QCOMPARE(currentPatientPinyin, QStringLiteral("zxh"));
         QVERIFY(isLocked(w));
         QCOMPARE(w.编辑框年龄->text(), QStringLiteral("30"));
+        // The allergens typed for the new patient stay for the visit.
+        QCOMPARE(w.编辑框过敏源->text(), QStringLiteral("青霉素"));
     }
 
     void registeringWhenTheFileRefusesKeepsEveryBox() {
@@ -521,6 +523,8 @@ class PatientBlockTest : public QObject {
     void allergensFollowTheLoadedPatient() {
         // Seeded with 过敏史 "有"; 孙八 below with "无".
         addPatient({QStringLiteral("吴一"), QStringLiteral("男"), QStringLiteral("1950-01-01")});
+        const qint64 second = addPatient(
+            {QStringLiteral("吴二"), QStringLiteral("女"), QStringLiteral("1960-01-01")});
         rawSql(databasePath(),
                QStringLiteral("insert into 患者资料库(姓名,过敏史) values('孙八','无')"));
         const qint64 noAllergy =
@@ -532,6 +536,13 @@ class PatientBlockTest : public QObject {
         // A patient loaded with "有": the allergens can be typed at once.
         typeText(w.编辑框姓名, QStringLiteral("吴一"));
         QCOMPARE(w.组合框过敏史->currentText(), QStringLiteral("有"));
+        QVERIFY(!w.编辑框过敏源->isReadOnly());
+        typeText(w.编辑框过敏源, QStringLiteral("青霉素"));
+        // The next name committed at once, as an input method does: another
+        // "有" patient gets an empty box, not the last one's allergens.
+        w.编辑框姓名->setText(QStringLiteral("吴二"));
+        QCOMPARE(w.编辑框id->text(), QString::number(second));
+        QCOMPARE(w.编辑框过敏源->text(), QString());
         QVERIFY(!w.编辑框过敏源->isReadOnly());
         typeText(w.编辑框过敏源, QStringLiteral("青霉素"));
 
