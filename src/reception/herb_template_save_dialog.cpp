@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "core/process_values.h"
+#include "reception/page_support.h"
 #include "reception/template_store.h"
 #include "ui/named.h"
 #include "ui/notice.h"
@@ -15,13 +16,7 @@ HerbTemplateSaveDialog::HerbTemplateSaveDialog(const QList<QStringList> &lines,
     : QDialog(parent), lines_(lines) {
     setWindowTitle(QStringLiteral("存为中药经验方"));
     setFixedSize(380, 211);
-    auto *heading = new QLabel(QStringLiteral("存为中药经验方"), this);
-    QFont font = heading->font();
-    font.setPointSize(font.pointSize() + 4);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setGeometry(0, 10, 380, 30);
+    reception::dialogHeading(this, QStringLiteral("存为中药经验方"), 380);
 
     auto label = [this](const QString &text, int y) {
         auto *l = new QLabel(text, this);
@@ -38,9 +33,7 @@ HerbTemplateSaveDialog::HerbTemplateSaveDialog(const QList<QStringList> &lines,
     编辑框金额 = named(new QLineEdit(herbFeeText, this), QStringLiteral("编辑框金额"));
     编辑框金额->setGeometry(98, 120, 120, 26);
     编辑框金额->setReadOnly(true);
-    auto *note = new QLabel(QStringLiteral("*不可修改"), this);
-    note->setGeometry(226, 120, 80, 26);
-    note->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    reception::fixedAmountNote(this, 226, 120);
 
     按钮确定 = named(new QPushButton(QStringLiteral("确 定"), this), QStringLiteral("按钮确定"));
     按钮确定->setGeometry(150, 164, 90, 30);

@@ -24,14 +24,9 @@ constexpr int kAmountWidth = 300, kNarrowAmountWidth = 283;
 constexpr int kLineCells = 5;
 constexpr int kCopyLimitRows = 40;
 
-QLabel *caption(QWidget *parent, const QString &text, int x, int y, int width = 48) {
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(x, y, width, 24);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 }  // namespace
+
+using reception::caption;
 
 HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
     caption(this, QStringLiteral("关键字"), 4, 8);

@@ -8,6 +8,32 @@
 
 namespace reception {
 
+QLabel *caption(QWidget *parent, const QString &text, int x, int y, int width,
+                Qt::Alignment alignment) {
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(x, y, width, 24);
+    label->setAlignment(alignment);
+    return label;
+}
+
+QLabel *dialogHeading(QWidget *dialog, const QString &text, int width) {
+    auto *heading = new QLabel(text, dialog);
+    QFont font = heading->font();
+    font.setPointSize(font.pointSize() + 4);
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setGeometry(0, 10, width, 30);
+    return heading;
+}
+
+QLabel *fixedAmountNote(QWidget *dialog, int x, int y) {
+    auto *note = new QLabel(QStringLiteral("*不可修改"), dialog);
+    note->setGeometry(x, y, 80, 26);
+    note->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    return note;
+}
+
 QList<QStringList> gridLines(const ListGrid *grid) {
     QList<QStringList> lines;
     const int columns = grid->gridColumnCount();

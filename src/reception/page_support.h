@@ -2,14 +2,26 @@
 
 #include <QList>
 #include <QStringList>
+#include <Qt>
 
 class ListGrid;
 class QLabel;
 class QWidget;
 
 // What the four pages of the reception window share: reading and writing a
-// page grid's lines, and the right-hand list that follows the current page.
+// page grid's lines, and the right-hand list that follows the current page;
+// and the captions and dialog pieces that the pages and blocks lay out alike.
 namespace reception {
+
+// A one-line caption (24 high) before an entry box, right-aligned by default
+// so that it sits against the box it names.
+QLabel *caption(QWidget *parent, const QString &text, int x, int y, int width = 48,
+                Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter);
+
+// The large bold heading across the top of a template dialog.
+QLabel *dialogHeading(QWidget *dialog, const QString &text, int width);
+// The red "*不可修改" beside a dialog's amount box, which is read-only.
+QLabel *fixedAmountNote(QWidget *dialog, int x, int y);
 
 // The data rows of a grid, each as its cells in column order.
 QList<QStringList> gridLines(const ListGrid *grid);

@@ -13,6 +13,7 @@
 #include "db/clinic_database.h"
 #include "patients/patient_queries.h"
 #include "reception/leave_check.h"
+#include "reception/page_support.h"
 #include "reception/patient_pick_dialog.h"
 #include "reception/reception_queries.h"
 #include "reception/reception_window.h"
@@ -23,13 +24,6 @@
 namespace {
 
 const QString kLanwoTitle = QStringLiteral("澜沃科技温馨提示");
-
-QLabel *caption(const QString &text, QWidget *parent, int x, int y, int width) {
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(x, y, width, 24);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
 
 QComboBox *choice(const QString &name, const QStringList &items, QWidget *parent) {
     auto *box = named(new QComboBox(parent), name);
@@ -46,6 +40,8 @@ bool anotherPatientWasBound(const QString &idBefore, const QString &idNow) {
 }
 
 }  // namespace
+
+using reception::caption;
 
 PatientBlock::PatientBlock(ReceptionWindow &window) : QObject(&window), w_(window) {
     build();
@@ -89,15 +85,15 @@ void PatientBlock::build() {
     auto *box = w_.分组框1 = named(new QGroupBox(&w_), QStringLiteral("分组框1"));
     box->setGeometry(0, 50, 420, 207);
 
-    caption(QStringLiteral("姓名"), box, 4, 16, 38);
+    caption(box, QStringLiteral("姓名"), 4, 16, 38);
     w_.编辑框姓名 = named(new QLineEdit(box), QStringLiteral("编辑框姓名"));
     w_.编辑框姓名->setGeometry(44, 16, 112, 24);
     w_.编辑框姓名->setStyleSheet(QStringLiteral("background: rgb(238, 250, 253);"));
-    caption(QStringLiteral("性别"), box, 158, 16, 34);
+    caption(box, QStringLiteral("性别"), 158, 16, 34);
     w_.组合框性别 =
         choice(QStringLiteral("组合框性别"), {QStringLiteral("男"), QStringLiteral("女")}, box);
     w_.组合框性别->setGeometry(194, 16, 54, 24);
-    caption(QStringLiteral("年龄"), box, 250, 16, 34);
+    caption(box, QStringLiteral("年龄"), 250, 16, 34);
     w_.编辑框年龄 = named(new QLineEdit(box), QStringLiteral("编辑框年龄"));
     w_.编辑框年龄->setGeometry(286, 16, 62, 24);
     w_.组合框岁月 =
@@ -105,31 +101,31 @@ void PatientBlock::build() {
     w_.组合框岁月->setEditable(false);
     w_.组合框岁月->setGeometry(352, 16, 60, 24);
 
-    caption(QStringLiteral("电话"), box, 4, 46, 38);
+    caption(box, QStringLiteral("电话"), 4, 46, 38);
     w_.编辑框电话 = named(new QLineEdit(box), QStringLiteral("编辑框电话"));
     w_.编辑框电话->setGeometry(44, 46, 150, 24);
-    caption(QStringLiteral("出生日期"), box, 196, 46, 62);
+    caption(box, QStringLiteral("出生日期"), 196, 46, 62);
     w_.日期框1 = named(new QDateTimeEdit(box), QStringLiteral("日期框1"));
     w_.日期框1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     w_.日期框1->setCalendarPopup(true);
     w_.日期框1->setGeometry(260, 46, 152, 24);
     w_.日期框1->setDateTime(clinicNow());
 
-    caption(QStringLiteral("身份证号码"), box, 4, 76, 72);
+    caption(box, QStringLiteral("身份证号码"), 4, 76, 72);
     w_.编辑框身份证号码 = named(new QLineEdit(box), QStringLiteral("编辑框身份证号码"));
     w_.编辑框身份证号码->setGeometry(78, 76, 334, 24);
-    caption(QStringLiteral("住址"), box, 4, 106, 38);
+    caption(box, QStringLiteral("住址"), 4, 106, 38);
     w_.编辑框住址 = named(new QLineEdit(box), QStringLiteral("编辑框住址"));
     w_.编辑框住址->setGeometry(44, 106, 368, 24);
 
     const QStringList yesNo = {QStringLiteral("否"), QStringLiteral("是")};
-    caption(QStringLiteral("高血压"), box, 4, 136, 46);
+    caption(box, QStringLiteral("高血压"), 4, 136, 46);
     w_.组合框高血压 = choice(QStringLiteral("组合框高血压"), yesNo, box);
     w_.组合框高血压->setGeometry(52, 136, 48, 24);
-    caption(QStringLiteral("糖尿病"), box, 102, 136, 46);
+    caption(box, QStringLiteral("糖尿病"), 102, 136, 46);
     w_.组合框糖尿病 = choice(QStringLiteral("组合框糖尿病"), yesNo, box);
     w_.组合框糖尿病->setGeometry(150, 136, 48, 24);
-    caption(QStringLiteral("过敏史"), box, 200, 136, 46);
+    caption(box, QStringLiteral("过敏史"), 200, 136, 46);
     w_.组合框过敏史 =
         choice(QStringLiteral("组合框过敏史"), {QStringLiteral("无"), QStringLiteral("有")}, box);
     w_.组合框过敏史->setGeometry(248, 136, 48, 24);

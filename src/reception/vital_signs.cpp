@@ -11,11 +11,12 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "reception/leave_check.h"
-#include "ui/press_label.h"
+#include "reception/page_support.h"
 #include "reception/reception_queries.h"
 #include "reception/reception_window.h"
 #include "ui/named.h"
 #include "ui/notice.h"
+#include "ui/press_label.h"
 
 namespace {
 
@@ -35,15 +36,9 @@ bool below(double value, double bound) {
     return value < bound - kTolerance;
 }
 
-QLabel *caption(const QString &text, QWidget *parent, int x, int y, int width,
-                Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(x, y, width, 24);
-    label->setAlignment(alignment);
-    return label;
-}
-
 }  // namespace
+
+using reception::caption;
 
 VitalSigns::VitalSigns(ReceptionWindow &window) : QObject(&window), w_(window) {
     build();
@@ -82,35 +77,35 @@ void VitalSigns::build() {
     };
     const Qt::Alignment leftAligned = Qt::AlignLeft | Qt::AlignVCenter;
 
-    caption(QStringLiteral("体温"), box, 4, 18, 38);
+    caption(box, QStringLiteral("体温"), 4, 18, 38);
     w_.编辑框体温 = edit(QStringLiteral("编辑框体温"), 44, 18, 56);
-    caption(QStringLiteral("℃"), box, 102, 18, 24, leftAligned);
-    caption(QStringLiteral("心率"), box, 126, 18, 36);
+    caption(box, QStringLiteral("℃"), 102, 18, 24, leftAligned);
+    caption(box, QStringLiteral("心率"), 126, 18, 36);
     w_.编辑框心率 = edit(QStringLiteral("编辑框心率"), 164, 18, 56);
-    caption(QStringLiteral("次/分"), box, 222, 18, 40, leftAligned);
-    caption(QStringLiteral("呼吸"), box, 262, 18, 36);
+    caption(box, QStringLiteral("次/分"), 222, 18, 40, leftAligned);
+    caption(box, QStringLiteral("呼吸"), 262, 18, 36);
     w_.编辑框呼吸 = edit(QStringLiteral("编辑框呼吸"), 300, 18, 56);
-    caption(QStringLiteral("次/分"), box, 358, 18, 40, leftAligned);
+    caption(box, QStringLiteral("次/分"), 358, 18, 40, leftAligned);
 
-    caption(QStringLiteral("血压"), box, 4, 50, 38);
+    caption(box, QStringLiteral("血压"), 4, 50, 38);
     w_.编辑框收缩压 = edit(QStringLiteral("编辑框收缩压"), 44, 50, 56);
-    caption(QStringLiteral("/"), box, 100, 50, 10, Qt::AlignCenter);
+    caption(box, QStringLiteral("/"), 100, 50, 10, Qt::AlignCenter);
     w_.编辑框舒张压 = edit(QStringLiteral("编辑框舒张压"), 110, 50, 56);
-    caption(QStringLiteral("mmHg"), box, 168, 50, 44, leftAligned);
-    caption(QStringLiteral("血糖"), box, 212, 50, 36);
+    caption(box, QStringLiteral("mmHg"), 168, 50, 44, leftAligned);
+    caption(box, QStringLiteral("血糖"), 212, 50, 36);
     w_.编辑框血糖 = edit(QStringLiteral("编辑框血糖"), 250, 50, 56);
-    caption(QStringLiteral("mmol/L"), box, 308, 50, 50, leftAligned);
+    caption(box, QStringLiteral("mmol/L"), 308, 50, 50, leftAligned);
     w_.透明标签36 = named(new PressLabel(QStringLiteral("☆☆☆"), box), QStringLiteral("透明标签36"));
     w_.透明标签36->setGeometry(362, 50, 50, 24);
     w_.透明标签36->setStyleSheet(QStringLiteral("color: rgb(0, 70, 160);"));
 
-    caption(QStringLiteral("主诉"), box, 4, 90, 72);
+    caption(box, QStringLiteral("主诉"), 4, 90, 72);
     w_.编辑框主诉 = edit(QStringLiteral("编辑框主诉"), 78, 86, 334);
     w_.编辑框主诉->setFixedHeight(34);
-    caption(QStringLiteral("症状及体征"), box, 4, 140, 72);
+    caption(box, QStringLiteral("症状及体征"), 4, 140, 72);
     w_.编辑框症状及体征 = edit(QStringLiteral("编辑框症状及体征"), 78, 136, 334);
     w_.编辑框症状及体征->setFixedHeight(54);
-    caption(QStringLiteral("初步诊断"), box, 4, 210, 72);
+    caption(box, QStringLiteral("初步诊断"), 4, 210, 72);
     w_.编辑框初步诊断 = edit(QStringLiteral("编辑框初步诊断"), 78, 206, 310);
     w_.编辑框初步诊断->setFixedHeight(34);
     w_.透明标签14 = named(new PressLabel(QStringLiteral("☆"), box), QStringLiteral("透明标签14"));

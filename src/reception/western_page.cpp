@@ -22,14 +22,9 @@ constexpr int kNameWidth = 185, kNarrowNameWidth = 169;
 constexpr int kLineCells = 7;
 constexpr int kCopyLimitRows = 17;
 
-QLabel *caption(QWidget *parent, const QString &text, int x, int y, int width = 48) {
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(x, y, width, 24);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 }  // namespace
+
+using reception::caption;
 
 WesternPage::WesternPage(QWidget *parent) : QWidget(parent) {
     caption(this, QStringLiteral("关键字"), 4, 8);

@@ -6,6 +6,7 @@
 
 #include "core/process_values.h"
 #include "core/text.h"
+#include "reception/page_support.h"
 #include "reception/template_store.h"
 #include "ui/named.h"
 #include "ui/notice.h"
@@ -15,13 +16,7 @@ WesternTemplateAddDialog::WesternTemplateAddDialog(const QList<QStringList> &lin
     : QDialog(parent), lines_(lines), westernFeeText_(westernFeeText) {
     setWindowTitle(QStringLiteral("添加西药经验方"));
     setFixedSize(380, 191);
-    auto *heading = new QLabel(QStringLiteral("添加西药经验方"), this);
-    QFont font = heading->font();
-    font.setPointSize(font.pointSize() + 4);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setGeometry(0, 10, 380, 30);
+    reception::dialogHeading(this, QStringLiteral("添加西药经验方"), 380);
 
     auto label = [this](const QString &text, int y) {
         auto *l = new QLabel(text, this);
@@ -35,9 +30,7 @@ WesternTemplateAddDialog::WesternTemplateAddDialog(const QList<QStringList> &lin
     编辑框处方金额 = named(new QLineEdit(this), QStringLiteral("编辑框处方金额"));
     编辑框处方金额->setGeometry(108, 95, 120, 26);
     编辑框处方金额->setReadOnly(true);
-    auto *note = new QLabel(QStringLiteral("*不可修改"), this);
-    note->setGeometry(236, 95, 80, 26);
-    note->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    reception::fixedAmountNote(this, 236, 95);
 
     按钮确定 = named(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("按钮确定"));
     按钮确定->setGeometry(150, 140, 90, 30);
