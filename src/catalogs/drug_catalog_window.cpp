@@ -33,22 +33,14 @@ DrugCatalogWindow::DrugCatalogWindow(QWidget *parent) : QWidget(parent, Qt::Wind
 
     分组框1 = named(new QGroupBox(this), QStringLiteral("分组框1"));
     分组框3 = named(new QGroupBox(分组框1), QStringLiteral("分组框3"));
-    const QList<std::tuple<PictureButton **, QString, QString, QString>> buttons = {
-        {&超级按钮添加, QStringLiteral("超级按钮添加"), QStringLiteral(":/pictures/add.png"),
-         QStringLiteral("添加")},
-        {&超级按钮修改, QStringLiteral("超级按钮修改"), QStringLiteral(":/pictures/edit.png"),
-         QStringLiteral("修改")},
-        {&超级按钮删除, QStringLiteral("超级按钮删除"), QStringLiteral(":/pictures/delete.png"),
-         QStringLiteral("删除")},
-        {&超级按钮打印机, QStringLiteral("超级按钮打印机"), QStringLiteral(":/pictures/print.png"),
-         QStringLiteral("打印")}};
-    int x = 8;
-    for (const auto &[member, name, picture, caption] : buttons) {
-        *member = named(new PictureButton(picture, caption, 28, 分组框3), name);
-        (*member)->setGeometry(x, 6, 52, 56);
-        x += 56;
-    }
-    分组框3->setGeometry(10, 0, x + 4, 66);
+    buildToolRow(分组框3, {{&超级按钮添加, QStringLiteral("超级按钮添加"),
+                            QStringLiteral(":/pictures/add.png"), QStringLiteral("添加")},
+                           {&超级按钮修改, QStringLiteral("超级按钮修改"),
+                            QStringLiteral(":/pictures/edit.png"), QStringLiteral("修改")},
+                           {&超级按钮删除, QStringLiteral("超级按钮删除"),
+                            QStringLiteral(":/pictures/delete.png"), QStringLiteral("删除")},
+                           {&超级按钮打印机, QStringLiteral("超级按钮打印机"),
+                            QStringLiteral(":/pictures/print.png"), QStringLiteral("打印")}});
 
     分组框2 = named(new QGroupBox(分组框1), QStringLiteral("分组框2"));
     标签查找 = named(new QLabel(QStringLiteral("输入商品名或拼音简码搜索"), 分组框2),
