@@ -18,6 +18,7 @@
 #include "reception/patient_pick_dialog.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
+#include "reception_test_support.h"
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 
@@ -103,20 +104,11 @@ void leave(ReceptionWindow &w, QWidget *from) {
 
 }  // namespace
 
-class PatientBlockTest : public QObject {
+class PatientBlockTest : public ReceptionTestCase {
     Q_OBJECT
   private slots:
-    void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
-        setStartupProfile();
-        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-    }
-    void cleanup() {
-        notices_.reset();
-        run_.reset();
-        setClinicNow({});
-    }
+    void init() { startReceptionTest(); }
+    void cleanup() { finishReceptionTest(); }
 
     void typedNameBindsAtTheUniqueMatchOnly() {
         const qint64 hid = addPatient({QStringLiteral("王小明"), QStringLiteral("女"),
@@ -593,10 +585,6 @@ class PatientBlockTest : public QObject {
         QCOMPARE(w.编辑框过敏源->text(), QString());
         QVERIFY(w.编辑框过敏源->isReadOnly());
     }
-
-  private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
 };
 
 QTEST_MAIN(PatientBlockTest)

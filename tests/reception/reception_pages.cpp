@@ -19,9 +19,10 @@
 #include "page_test_data.h"
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
-#include "ui/press_label.h"
 #include "reception/reception_window.h"
 #include "reception/western_page.h"
+#include "reception_test_support.h"
+#include "ui/press_label.h"
 
 using pagetest::addHerb;
 using pagetest::addItem;
@@ -52,24 +53,11 @@ void screenshot(QWidget *window, const QString &name) {
 
 }  // namespace
 
-class ReceptionPagesTest : public QObject {
+class ReceptionPagesTest : public ReceptionTestCase {
     Q_OBJECT
-  private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
-
   private slots:
-    void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
-        setStartupProfile();
-        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-    }
-    void cleanup() {
-        notices_.reset();
-        run_.reset();
-        setClinicNow({});
-    }
+    void init() { startReceptionTest(); }
+    void cleanup() { finishReceptionTest(); }
 
     void pagesInTheWindow() {
         const qint64 amoxicillin = addWestern(QStringLiteral("阿莫西林胶囊"),

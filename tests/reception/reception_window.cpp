@@ -22,6 +22,7 @@
 #include "reception/diagnosis_pick_dialog.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
+#include "reception_test_support.h"
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 
@@ -58,20 +59,11 @@ QStringList diagnosisNames() {
 
 }  // namespace
 
-class ReceptionWindowTest : public QObject {
+class ReceptionWindowTest : public ReceptionTestCase {
     Q_OBJECT
   private slots:
-    void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
-        setStartupProfile();
-        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-    }
-    void cleanup() {
-        notices_.reset();
-        run_.reset();
-        setClinicNow({});
-    }
+    void init() { startReceptionTest(); }
+    void cleanup() { finishReceptionTest(); }
 
     void sqlTextsAreBuiltSafely() {
         QCOMPARE(
@@ -333,10 +325,6 @@ class ReceptionWindowTest : public QObject {
             QCOMPARE(opened, QString::fromLatin1(className));
         }
     }
-
-  private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
 };
 
 QTEST_MAIN(ReceptionWindowTest)

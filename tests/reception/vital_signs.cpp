@@ -14,6 +14,7 @@
 #include "core/run_environment.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
+#include "reception_test_support.h"
 #include "ui/press_label.h"
 
 namespace {
@@ -47,20 +48,11 @@ void leave(ReceptionWindow &w, QWidget *from) {
 
 }  // namespace
 
-class VitalSignsTest : public QObject {
+class VitalSignsTest : public ReceptionTestCase {
     Q_OBJECT
   private slots:
-    void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
-        setStartupProfile();
-        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-    }
-    void cleanup() {
-        notices_.reset();
-        run_.reset();
-        setClinicNow({});
-    }
+    void init() { startReceptionTest(); }
+    void cleanup() { finishReceptionTest(); }
 
     void leavingABoxKeepsOrReplaces_data() {
         QTest::addColumn<QString>("box");
@@ -265,10 +257,6 @@ class VitalSignsTest : public QObject {
         QCOMPARE(w.编辑框呼吸->text(), QStringLiteral("18"));
         QCOMPARE(w.编辑框血糖->text(), QString());
     }
-
-  private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
 };
 
 QTEST_MAIN(VitalSignsTest)
