@@ -14,12 +14,15 @@
 #include "db/clinic_database.h"
 #include "records/arrears_book_window.h"
 #include "records/arrears_queries.h"
-#include "ui/press_label.h"
+#include "records_test_support.h"
 #include "report/list_report.h"
 #include "ui/list_grid.h"
+#include "ui/press_label.h"
 #include "ui/report_preview.h"
 
 namespace {
+
+using recordstest::stored;
 
 qint64 addVisit(const QString &date, const QString &name, const QString &owed,
                 const FieldValues &extra = {}) {
@@ -35,19 +38,7 @@ qint64 addVisit(const QString &date, const QString &name, const QString &owed,
                           {QStringLiteral("合计"), QStringLiteral("30.00")},
                           {QStringLiteral("实际入账"), QStringLiteral("10.00")},
                           {QStringLiteral("欠费"), owed}};
-    for (const FieldValue &field : extra) {
-        bool replaced = false;
-        for (FieldValue &value : values)
-            if (value.column == field.column) {
-                value.value = field.value;
-                replaced = true;
-            }
-        if (!replaced) values << field;
-    }
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(QStringLiteral("接诊记录"), values))
-        qFatal("cannot seed a visit: %s", qPrintable(db.lastError()));
-    return db.lastInsertKey();
+    return recordstest::insertVisit(values, extra);
 }
 
 QStringList listedNames(const ArrearsBookWindow &window) {
@@ -69,13 +60,6 @@ void clickTick(ArrearsBookWindow &window, int row) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
 }
 
-QString stored(const QString &column, qint64 visitId) {
-    return rawSql(databasePath(), QStringLiteral("select ") + column +
-                                      QStringLiteral(" from 接诊记录 where JZID = ") +
-                                      QString::number(visitId))
-        .value(0, QStringLiteral("<no row>"));
-}
-
 // Shown and active, so that clicks and focus reach it as they reach the
 // doctor's window.
 bool showActive(QWidget &window) {
@@ -93,20 +77,11 @@ QStringList tickedRows(const ArrearsBookWindow &window) {
 
 }  // namespace
 
-class ArrearsBookTest : public QObject {
+class ArrearsBookTest : public RecordsTestCase {
     Q_OBJECT
   private slots:
-    void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
-        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-    }
-    void cleanup() {
-        notices_.reset();
-        run_.reset();
-        setClinicNow({});
-        setReportShowHandler({});
-    }
+    void init() { startRecordsTest(); }
+    void cleanup() { finishRecordsTest(); }
 
     void opensOnEveryOwingVisit() {
         const qint64 first = addVisit(QStringLiteral("2018-05-02 10:00:00"), QStringLiteral("张三"),
@@ -382,10 +357,6 @@ class ArrearsBookTest : public QObject {
         QCoreApplication::processEvents();
         window.grab().save(QDir(folder).filePath(QStringLiteral("arrears.png")));
     }
-
-  private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
 };
 
 QTEST_MAIN(ArrearsBookTest)

@@ -18,12 +18,13 @@
 #include "db/clinic_database.h"
 #include "records/advanced_query_dialog.h"
 #include "records/medical_record.h"
-#include "ui/press_label.h"
 #include "records/visit_queries.h"
 #include "records/visit_records_window.h"
+#include "records_test_support.h"
 #include "report/list_report.h"
 #include "report/template_report.h"
 #include "ui/list_grid.h"
+#include "ui/press_label.h"
 #include "ui/report_preview.h"
 
 Q_DECLARE_METATYPE(records::AdvancedCriteria)
@@ -31,6 +32,8 @@ Q_DECLARE_METATYPE(records::VisitLists)
 Q_DECLARE_METATYPE(std::function<void(AdvancedQueryDialog *)>)
 
 namespace {
+
+using recordstest::stored;
 
 // One visit as the reception saves it; extra columns replace the defaults.
 qint64 addVisit(const QString &date, const QString &name, const FieldValues &extra = {}) {
@@ -54,19 +57,7 @@ qint64 addVisit(const QString &date, const QString &name, const FieldValues &ext
                           {QStringLiteral("实际入账"), QStringLiteral("20.00")},
                           {QStringLiteral("欠费"), QString()},
                           {QStringLiteral("医生"), QStringLiteral("李医生")}};
-    for (const FieldValue &field : extra) {
-        bool replaced = false;
-        for (FieldValue &value : values)
-            if (value.column == field.column) {
-                value.value = field.value;
-                replaced = true;
-            }
-        if (!replaced) values << field;
-    }
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(QStringLiteral("接诊记录"), values))
-        qFatal("cannot seed a visit: %s", qPrintable(db.lastError()));
-    return db.lastInsertKey();
+    return recordstest::insertVisit(values, extra);
 }
 
 QStringList column(const ListGrid &grid, int c) {
@@ -77,13 +68,6 @@ QStringList column(const ListGrid &grid, int c) {
 
 QStringList listedNames(const VisitRecordsWindow &window) {
     return column(*window.高级表格1, records::kName);
-}
-
-QString stored(const QString &column, qint64 visitId) {
-    return rawSql(databasePath(), QStringLiteral("select ") + column +
-                                      QStringLiteral(" from 接诊记录 where JZID = ") +
-                                      QString::number(visitId))
-        .value(0, QStringLiteral("<no row>"));
 }
 
 // Runs the advanced query dialog over the window: fill sets its boxes, the
@@ -116,21 +100,14 @@ void saveShot(const QImage &image, const QString &fileName) {
 
 }  // namespace
 
-class VisitRecordsTest : public QObject {
+class VisitRecordsTest : public RecordsTestCase {
     Q_OBJECT
   private slots:
     void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
-        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+        startRecordsTest();
         advancedQueryClauses = QStringList(12);
     }
-    void cleanup() {
-        notices_.reset();
-        run_.reset();
-        setClinicNow({});
-        setReportShowHandler({});
-    }
+    void cleanup() { finishRecordsTest(); }
 
     void defaultRangeCoversThreeMonthsUpToTheNextMidnight() {
         addVisit(QStringLiteral("2024-03-14 23:59:59"), QStringLiteral("早一天"));
@@ -690,10 +667,6 @@ class VisitRecordsTest : public QObject {
         QCoreApplication::processEvents();
         saveShot(window.grab().toImage(), QStringLiteral("records.png"));
     }
-
-  private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
 };
 
 QTEST_MAIN(VisitRecordsTest)
