@@ -17,32 +17,21 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "backup_test_support.h"
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 
 namespace {
 
-QByteArray fileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using backuptest::fileBytes;
+using backuptest::folderEntries;
+using backuptest::writeFile;
 
 QStringList names(const QStringList &paths) {
     QStringList result;
     for (const QString &path : paths) result << QFileInfo(path).fileName();
     return result;
-}
-
-QStringList entries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 QDateTime at(int day, int hour, int minute = 0) {
@@ -79,12 +68,8 @@ int copySlowly(const QString &runDir, const QString &folder) {
 
 }  // namespace
 
-class AutoBackupTest : public QObject {
+class AutoBackupTest : public BackupTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestRunDirectory> run;
-    std::unique_ptr<QTemporaryDir> home;
-    QString folder;
 
     // n good automatic copies, an hour apart, the last one at the clock's now.
     void seedCopies(int n) {
@@ -100,19 +85,10 @@ class AutoBackupTest : public QObject {
     }
 
   private slots:
-    void init() {
-        run = std::make_unique<TestRunDirectory>();
-        home = std::make_unique<QTemporaryDir>();
-        folder = QDir(home->path()).filePath(QStringLiteral("门诊数据备份"));
-        setBackupFolder(folder);
-        setClinicNow(at(13, 8));
-    }
+    void init() { startBackupTest(at(13, 8)); }
     void cleanup() {
         setAutoBackupCheck({});
-        setBackupFolder(QString());
-        setClinicNow(QDateTime());
-        run.reset();
-        home.reset();
+        finishBackupTest();
     }
 
     void aCopyADayAtStartAndOneAtEveryClose() {
@@ -159,7 +135,7 @@ class AutoBackupTest : public QObject {
         QVERIFY(recorder.notices.isEmpty());
         // The manual backups' folder holds nothing but the automatic one, and
         // the manual numbering starts as if that were not there.
-        QCOMPARE(entries(folder), QStringList{QStringLiteral("自动备份")});
+        QCOMPARE(folderEntries(folder), QStringList{QStringLiteral("自动备份")});
         QString manual;
         QVERIFY(backupDatabase(&manual));
         QCOMPARE(QFileInfo(manual).fileName(), QStringLiteral("门诊_2026-12-20_0.db"));
@@ -223,7 +199,7 @@ class AutoBackupTest : public QObject {
 
     void aCopyThatFailsTheCheckIsRemovedReportedAndPrunesNothing() {
         seedCopies(30);
-        const QStringList before = entries(autoBackupFolder());
+        const QStringList before = folderEntries(autoBackupFolder());
         QStringList checked;
         setAutoBackupCheck([&checked](const QString &path) {
             checked << path;
@@ -234,8 +210,8 @@ class AutoBackupTest : public QObject {
         QVERIFY(outcome.failed);
         QVERIFY(!outcome.made);
         QCOMPARE(checked.size(), 1);
-        QVERIFY(!QFileInfo::exists(checked.first()));   // the bad copy is gone
-        QCOMPARE(entries(autoBackupFolder()), before);  // and all 30 good ones stay
+        QVERIFY(!QFileInfo::exists(checked.first()));         // the bad copy is gone
+        QCOMPARE(folderEntries(autoBackupFolder()), before);  // and all 30 good ones stay
         QCOMPARE(recorder.notices.size(), 1);
         QCOMPARE(recorder.notices.last().icon, NoticeIcon::Error);
         QCOMPARE(recorder.notices.last().title, NoticeTitle);
@@ -301,7 +277,7 @@ class AutoBackupTest : public QObject {
 
         // Killed in the middle: a temporary (and its journal), no final name,
         // the live file as it was.
-        const QStringList left = entries(autoBackupFolder());
+        const QStringList left = folderEntries(autoBackupFolder());
         QVERIFY(!left.isEmpty());
         for (const QString &name : left)
             QVERIFY2(name.startsWith(QStringLiteral(".backup-")), qPrintable(left.join(u' ')));
@@ -313,7 +289,7 @@ class AutoBackupTest : public QObject {
         // The next run clears the temporary and makes its copy.
         const AutoBackupOutcome outcome = runAutoBackup(nullptr, true);
         QVERIFY2(outcome.made, qPrintable(outcome.failure));
-        QCOMPARE(entries(autoBackupFolder()), names(autoBackupFiles()));
+        QCOMPARE(folderEntries(autoBackupFolder()), names(autoBackupFiles()));
         QVERIFY(fileBytes(run->databasePath()) == live);
     }
 };

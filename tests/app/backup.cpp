@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/restore_dialog.h"
+#include "backup_test_support.h"
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
@@ -21,16 +22,9 @@
 
 namespace {
 
-QByteArray fileBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using backuptest::fileBytes;
+using backuptest::folderEntries;
+using backuptest::writeFile;
 
 void addPatient(const QString &dbPath, const QString &name) {
     rawSql(dbPath, QStringLiteral("insert into 患者资料库 (姓名) values ('%1')").arg(name));
@@ -46,38 +40,18 @@ QStringList patientNames(const QString &dbPath) {
     return names;
 }
 
-QStringList folderEntries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 }  // namespace
 
-class BackupTest : public QObject {
+class BackupTest : public BackupTestCase {
     Q_OBJECT
-
-    std::unique_ptr<TestRunDirectory> run;
-    std::unique_ptr<QTemporaryDir> home;
-    QString folder;
 
     QString backupName(int n) const {
         return QDir(folder).filePath(QStringLiteral("门诊_2024-03-05_%1.db").arg(n));
     }
 
   private slots:
-    void init() {
-        run = std::make_unique<TestRunDirectory>();
-        home = std::make_unique<QTemporaryDir>();
-        folder = QDir(home->path()).filePath(QStringLiteral("门诊数据备份"));
-        setBackupFolder(folder);
-        setClinicNow(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
-    }
-    void cleanup() {
-        setBackupFolder(QString());
-        setClinicNow(QDateTime());
-        run.reset();
-        home.reset();
-    }
+    void init() { startBackupTest(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58))); }
+    void cleanup() { finishBackupTest(); }
 
     void backupsAreNumberedByWhatTheFolderHolds() {
         addPatient(run->databasePath(), QStringLiteral("张三"));
