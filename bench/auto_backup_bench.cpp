@@ -54,16 +54,14 @@ bool rawBackup(const QString &from, const QString &to) {
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int visits = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int visits = bench::countArgument(argc, argv, 1, 100000);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
-    setRunDirectory(dir.path());
+    bench::freshRunDatabase(dir);
     setBackupFolder(QDir(dir.path()).filePath(QStringLiteral("门诊数据备份")));
-    setStartupProfile();
     QString error;
-    if (!createDatabaseFile(databasePath(), &error) ||
-        !synthetic::addPatients(databasePath(), visits / 5, {}, &error) ||
+    if (!synthetic::addPatients(databasePath(), visits / 5, {}, &error) ||
         !synthetic::addVisits(databasePath(), visits, {}, &error))
         qFatal("%s", qPrintable(error));
     const qint64 bytes = QFileInfo(databasePath()).size();

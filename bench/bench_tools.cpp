@@ -3,10 +3,27 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include "core/gb18030.h"
+#include "core/process_values.h"
+#include "core/run_environment.h"
+#include "db/database_file.h"
 
 namespace bench {
+
+int countArgument(int argc, char *argv[], int index, int fallback) {
+    return argc > index ? QString::fromLocal8Bit(argv[index]).toInt() : fallback;
+}
+
+QString freshRunDatabase(const QTemporaryDir &dir) {
+    setRunDirectory(dir.path());
+    setStartupProfile();
+    const QString path = databasePath();
+    QString error;
+    if (!createDatabaseFile(path, &error)) qFatal("%s", qPrintable(error));
+    return path;
+}
 
 double bestMilliseconds(const std::function<void()> &run, const std::function<void()> &setUp) {
     double best = 1e300;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QTemporaryDir;
+
 // What every benchmark measures the program against, in the same run.
 namespace bench {
 
@@ -18,5 +20,14 @@ double bestMilliseconds(const std::function<void()> &run, const std::function<vo
 // rowLimit > 0 stops after that many rows, as the program does for a query
 // whose first row is all it reads.
 qint64 rawScan(const QString &databasePath, const QString &sql, int *rows, int rowLimit = 0);
+
+// The index-th command-line argument as a number (a size of the synthetic
+// data), or fallback when the run was started without it.
+int countArgument(int argc, char *argv[], int index, int fallback);
+
+// Makes dir the run directory with the startup profile and a fresh, empty
+// database file in it, as the program finds it; returns the file's path.
+// A file that cannot be made ends the run.
+QString freshRunDatabase(const QTemporaryDir &dir);
 
 }  // namespace bench

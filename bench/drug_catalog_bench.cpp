@@ -26,16 +26,13 @@
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+    const int count = bench::countArgument(argc, argv, 1, 20000);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
-    setRunDirectory(dir.path());
-    setStartupProfile();
+    bench::freshRunDatabase(dir);
     QString error;
-    if (!createDatabaseFile(databasePath(), &error) ||
-        !synthetic::addDrugs(databasePath(), count, {}, &error))
-        qFatal("%s", qPrintable(error));
+    if (!synthetic::addDrugs(databasePath(), count, {}, &error)) qFatal("%s", qPrintable(error));
 
     DrugCatalogWindow window;
     const QString all;

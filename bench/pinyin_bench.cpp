@@ -58,7 +58,7 @@ QString perCharacterInitials(const QString &name) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
+    const int rounds = bench::countArgument(argc, argv, 1, 200);
     QTextStream out(stdout);
 
     // The first code made loads the table.

@@ -125,8 +125,8 @@ Typing measureTyping(ReceptionWindow &window, const QString &path, const QString
 int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int patients = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const int visits = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
+    const int patients = bench::countArgument(argc, argv, 1, 100000);
+    const int visits = bench::countArgument(argc, argv, 2, 100000);
     QTextStream out(stdout);
 
     QTemporaryDir dir;

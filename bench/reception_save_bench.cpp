@@ -20,6 +20,7 @@
 #include <QTextStream>
 #include <algorithm>
 
+#include "bench_tools.h"
 #include "core/gb18030.h"
 #include "core/process_values.h"
 #include "db/clinic_database.h"
@@ -142,8 +143,8 @@ QString ms(double value) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    const int visits = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const int drugs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
+    const int visits = bench::countArgument(argc, argv, 1, 100000);
+    const int drugs = bench::countArgument(argc, argv, 2, 20000);
     QTextStream out(stdout);
     setStartupProfile();
 

@@ -84,15 +84,12 @@ void report(QTextStream &out, const QString &what, const Measure &m) {
 int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int visits = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int visits = bench::countArgument(argc, argv, 1, 100000);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
-    setRunDirectory(dir.path());
-    setStartupProfile();
-    const QString path = databasePath();
+    const QString path = bench::freshRunDatabase(dir);
     QString error;
-    if (!createDatabaseFile(path, &error)) qFatal("%s", qPrintable(error));
     const synthetic::Options options;
     QElapsedTimer timer;
     timer.start();

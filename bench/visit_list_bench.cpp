@@ -143,7 +143,7 @@ void report(QTextStream &out, const QString &what, const Measure &m, const ListG
 int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int visits = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int visits = bench::countArgument(argc, argv, 1, 100000);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
