@@ -14,17 +14,14 @@
 #include "page_test_data.h"
 #include "reception/herb_pick_dialog.h"
 #include "reception/reception_fees.h"
+#include "reception_test_support.h"
 
 using pagetest::addHerb;
 using pagetest::addWestern;
 
-class HerbalPageTest : public QObject {
+class HerbalPageTest : public PageTestCase<HerbalPage> {
     Q_OBJECT
   private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
-    std::unique_ptr<HerbalPage> page_;
-    std::unique_ptr<QLineEdit> fee_;
     qint64 huangqi_ = 0, danggui_ = 0;
 
     void addLine(qint64 herb, const QString &amount) {
@@ -35,27 +32,15 @@ class HerbalPageTest : public QObject {
 
   private slots:
     void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
+        startPageTest();
         herbDoseFee = 0;
         huangqi_ = addHerb(QStringLiteral("黄芪"), QStringLiteral("0.5"), QStringLiteral("HQ"));
         danggui_ = addHerb(QStringLiteral("当归"), QStringLiteral("0.2"), QStringLiteral("DG"));
         addHerb(QStringLiteral("黄连"), QStringLiteral("1.1"), QStringLiteral("HL"));
         addWestern(QStringLiteral("黄连素片"), QStringLiteral("4"), QStringLiteral("HLSP"));
-        page_ = std::make_unique<HerbalPage>();
-        fee_ = std::make_unique<QLineEdit>();
-        page_->setFeeBox(fee_.get());
-        page_->resize(664, 540);
-        page_->show();
-        QApplication::setActiveWindow(page_.get());
-        QVERIFY(QTest::qWaitForWindowActive(page_.get()));
+        showPage();
     }
-    void cleanup() {
-        page_.reset();
-        fee_.reset();
-        notices_.reset();
-        run_.reset();
-    }
+    void cleanup() { finishPageTest(); }
 
     // Only drugs of the category 中药饮片 are listed.
     void pickerListsHerbsOnly_data() {

@@ -4,10 +4,14 @@
 // with its own database, the profile the program starts with, a recorder in
 // place of the message boxes and the clock fixed on 15 June 2024, 10:00, so
 // that ages and visit dates come out the same on every day the tests run.
+// And the start of the tests of one prescription page standing alone.
 
+#include <QApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QObject>
+#include <QTest>
 #include <QTime>
 #include <memory>
 
@@ -34,4 +38,38 @@ class ReceptionTestCase : public QObject {
 
     std::unique_ptr<TestRunDirectory> run_;
     std::unique_ptr<NoticeRecorder> notices_;
+};
+
+// A test of one prescription page (western or herbal) standing alone, with
+// its own fee box. init() calls startPageTest(), writes its catalog rows and
+// then calls showPage(); cleanup() calls finishPageTest().
+template <typename Page>
+class PageTestCase : public QObject {
+  protected:
+    void startPageTest() {
+        run_ = std::make_unique<TestRunDirectory>();
+        notices_ = std::make_unique<NoticeRecorder>();
+    }
+    // Shown at its size in the window and active, so that clicks and the
+    // focus reach it as they reach the doctor's window.
+    void showPage() {
+        page_ = std::make_unique<Page>();
+        fee_ = std::make_unique<QLineEdit>();
+        page_->setFeeBox(fee_.get());
+        page_->resize(664, 540);
+        page_->show();
+        QApplication::setActiveWindow(page_.get());
+        QVERIFY(QTest::qWaitForWindowActive(page_.get()));
+    }
+    void finishPageTest() {
+        page_.reset();
+        fee_.reset();
+        notices_.reset();
+        run_.reset();
+    }
+
+    std::unique_ptr<TestRunDirectory> run_;
+    std::unique_ptr<NoticeRecorder> notices_;
+    std::unique_ptr<Page> page_;
+    std::unique_ptr<QLineEdit> fee_;
 };

@@ -14,17 +14,14 @@
 #include "core/process_values.h"
 #include "page_test_data.h"
 #include "reception/drug_pick_dialog.h"
+#include "reception_test_support.h"
 
 using pagetest::addHerb;
 using pagetest::addWestern;
 
-class WesternPageTest : public QObject {
+class WesternPageTest : public PageTestCase<WesternPage> {
     Q_OBJECT
   private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
-    std::unique_ptr<WesternPage> page_;
-    std::unique_ptr<QLineEdit> fee_;
     qint64 amoxicillin_ = 0, vitaminC_ = 0, herb_ = 0;
 
     // Picks a drug as its id reaches the signal field, types the quantity and
@@ -42,8 +39,7 @@ class WesternPageTest : public QObject {
 
   private slots:
     void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
+        startPageTest();
         amoxicillin_ = addWestern(QStringLiteral("阿莫西林胶囊"), QStringLiteral("12.5"),
                                   QStringLiteral("AMXLJN"));
         vitaminC_ =
@@ -51,20 +47,9 @@ class WesternPageTest : public QObject {
         addWestern(QStringLiteral("阿司匹林肠溶片"), QStringLiteral("8"),
                    QStringLiteral("ASPLCRP"));
         herb_ = addHerb(QStringLiteral("阿胶"), QStringLiteral("2"), QStringLiteral("AJ"));
-        page_ = std::make_unique<WesternPage>();
-        fee_ = std::make_unique<QLineEdit>();
-        page_->setFeeBox(fee_.get());
-        page_->resize(664, 540);
-        page_->show();
-        QApplication::setActiveWindow(page_.get());
-        QVERIFY(QTest::qWaitForWindowActive(page_.get()));
+        showPage();
     }
-    void cleanup() {
-        page_.reset();
-        fee_.reset();
-        notices_.reset();
-        run_.reset();
-    }
+    void cleanup() { finishPageTest(); }
 
     void pickerLists_data() {
         QTest::addColumn<QString>("keyword");
