@@ -9,8 +9,23 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/database_file.h"
+#include "ui/list_grid.h"
+#include "ui/table_model.h"
 
 namespace bench {
+
+QString ms(double value, int decimals) {
+    return QString::number(value, 'f', decimals) + QStringLiteral(" ms");
+}
+
+qint64 readShownCells(const ListGrid &grid) {
+    qint64 sum = 0;
+    const TableModel *model = grid.tableModel();
+    for (int r = 0; r < model->dataRowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (!grid.isColumnHidden(c)) sum += model->text(r, c).size();
+    return sum;
+}
 
 int countArgument(int argc, char *argv[], int index, int fallback) {
     return argc > index ? QString::fromLocal8Bit(argv[index]).toInt() : fallback;

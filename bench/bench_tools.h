@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class ListGrid;
 class QTemporaryDir;
 
 // What every benchmark measures the program against, in the same run.
@@ -20,6 +21,14 @@ double bestMilliseconds(const std::function<void()> &run, const std::function<vo
 // rowLimit > 0 stops after that many rows, as the program does for a query
 // whose first row is all it reads.
 qint64 rawScan(const QString &databasePath, const QString &sql, int *rows, int rowLimit = 0);
+
+// A time in milliseconds as the reports print it: "12.35 ms".
+QString ms(double value, int decimals = 2);
+
+// Reads the text of every shown cell of a list once, as printing the list
+// does; returns a sum over the texts' lengths, so that no read is optimised
+// away.
+qint64 readShownCells(const ListGrid &grid);
 
 // The index-th command-line argument as a number (a size of the synthetic
 // data), or fallback when the run was started without it.

@@ -54,10 +54,6 @@ qint64 rawAll(const QString &path, const QStringList &sqls) {
     return sink;
 }
 
-QString ms(double value, int decimals = 2) {
-    return QString::number(value, 'f', decimals) + u" ms"_s;
-}
-
 QString ratio(double program, double raw) {
     return QString::number(program / raw, 'f', 2);
 }
@@ -121,6 +117,8 @@ Typing measureTyping(ReceptionWindow &window, const QString &path, const QString
 }
 
 }  // namespace
+
+using bench::ms;
 
 int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -135,11 +135,9 @@ void rawSave(const QString &path, const VisitRecord &visit, const QDateTime &now
     sqlite3_close(db);
 }
 
-QString ms(double value) {
-    return QString::number(value, 'f', 2) + u" ms"_s;
-}
-
 }  // namespace
+
+using bench::ms;
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);

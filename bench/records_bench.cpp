@@ -40,12 +40,7 @@ struct Measure {
 // Reads every shown cell once, as printing the list does.
 double decodeShown(const ListGrid &grid) {
     qint64 sink = 0;
-    const double ms = bench::bestMilliseconds([&] {
-        const TableModel *model = grid.tableModel();
-        for (int r = 0; r < model->dataRowCount(); ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                if (!grid.isColumnHidden(c)) sink += model->text(r, c).size();
-    });
+    const double ms = bench::bestMilliseconds([&] { sink += bench::readShownCells(grid); });
     if (sink == 0) qFatal("nothing was read");
     return ms;
 }
@@ -63,15 +58,11 @@ Measure measure(const QString &path, const QString &sql, const std::function<voi
     return m;
 }
 
-QString ms(double value) {
-    return QString::number(value, 'f', 1) + u" ms"_s;
-}
-
 void report(QTextStream &out, const QString &what, const Measure &m) {
     out << what << ": " << m.rows << " rows, best of " << bench::kRuns << "\n"
-        << "  raw sqlite3 loop           " << ms(m.raw) << "\n"
-        << "  window load                " << ms(m.load) << "\n"
-        << "  decode every shown cell    " << ms(m.decode) << "\n"
+        << "  raw sqlite3 loop           " << bench::ms(m.raw, 1) << "\n"
+        << "  window load                " << bench::ms(m.load, 1) << "\n"
+        << "  decode every shown cell    " << bench::ms(m.decode, 1) << "\n"
         << "  load / raw                 " << QString::number(m.load / m.raw, 'f', 2)
         << (m.load / m.raw <= 1.5 ? "  (goal 1.50 met)" : "  (goal 1.50 NOT met)") << "\n"
         << "  (load + decode) / raw      " << QString::number((m.load + m.decode) / m.raw, 'f', 2)

@@ -100,11 +100,7 @@ Measure measure(const QString &path, const QString &sql, ListGrid &grid) {
     m.grid = bench::bestMilliseconds([&] { grid.loadRows(kept, visitCells(kept)); });
 
     const TableModel *model = grid.tableModel();
-    m.decode = bench::bestMilliseconds([&] {
-        for (int r = 0; r < model->dataRowCount(); ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                if (!grid.isColumnHidden(c)) sink += model->text(r, c).size();
-    });
+    m.decode = bench::bestMilliseconds([&] { sink += bench::readShownCells(grid); });
     for (int c = 0; c < model->columnCount(); ++c) {
         m.decodeByColumn << bench::bestMilliseconds([&] {
             for (int r = 0; r < model->dataRowCount(); ++r) sink += model->text(r, c).size();
@@ -117,21 +113,17 @@ Measure measure(const QString &path, const QString &sql, ListGrid &grid) {
     return m;
 }
 
-QString ms(double value) {
-    return QString::number(value, 'f', 1) + u" ms"_s;
-}
-
 void report(QTextStream &out, const QString &what, const Measure &m, const ListGrid &grid) {
     out << what << ": " << m.rows << " rows, best of " << bench::kRuns << "\n"
-        << "  raw sqlite3 loop           " << ms(m.raw) << "\n"
-        << "  load (query + grid)        " << ms(m.load) << "\n"
-        << "    query alone              " << ms(m.query) << "\n"
-        << "    grid alone               " << ms(m.grid) << "\n"
-        << "  decode every shown cell    " << ms(m.decode) << "\n";
+        << "  raw sqlite3 loop           " << bench::ms(m.raw, 1) << "\n"
+        << "  load (query + grid)        " << bench::ms(m.load, 1) << "\n"
+        << "    query alone              " << bench::ms(m.query, 1) << "\n"
+        << "    grid alone               " << bench::ms(m.grid, 1) << "\n"
+        << "  decode every shown cell    " << bench::ms(m.decode, 1) << "\n";
     for (int c = 0; c < m.decodeByColumn.size(); ++c)
         out << "    " << grid.columnTitle(c).leftJustified(10) << "             "
-            << ms(m.decodeByColumn[c]) << "\n";
-    out << "  empty the loaded list      " << ms(m.clear) << "\n"
+            << bench::ms(m.decodeByColumn[c], 1) << "\n";
+    out << "  empty the loaded list      " << bench::ms(m.clear, 1) << "\n"
         << "  load / raw                 " << QString::number(m.load / m.raw, 'f', 2) << "\n"
         << "  (load + decode) / raw      " << QString::number((m.load + m.decode) / m.raw, 'f', 2)
         << "\n";
