@@ -152,23 +152,11 @@ void HerbalPage::search() {
 }
 
 void HerbalPage::lookupHerb(const QString &idText) {
-    bool isNumber = false;
-    const qint64 id = idText.trimmed().toLongLong(&isNumber);
-    ResultSet rows;
-    if (isNumber) {
-        ClinicDatabase db;
-        db.open();
-        rows = db.query(QStringLiteral("select * from 药品表 where YID = ") + QString::number(id));
-        db.close();
-    }
-    const bool found = rows.next();
-    auto value = [&](const char16_t *column) {
-        return found ? rows.text(QString::fromUtf16(column)) : QString();
-    };
-    编辑框药品名称中药->setText(value(u"商品名"));
-    编辑框药品规格中药->setText(value(u"规格"));
-    组合框药品单位中药->setEditText(value(u"单位"));
-    编辑框药费中药->setText(value(u"价格"));
+    const reception::DrugRow drug(idText);
+    编辑框药品名称中药->setText(drug.value(u"商品名"));
+    编辑框药品规格中药->setText(drug.value(u"规格"));
+    组合框药品单位中药->setEditText(drug.value(u"单位"));
+    编辑框药费中药->setText(drug.value(u"价格"));
     编辑框药品数量中药->setFocus();
 }
 

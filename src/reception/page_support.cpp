@@ -46,6 +46,22 @@ QList<QStringList> gridLines(const ListGrid *grid) {
     return lines;
 }
 
+DrugRow::DrugRow(const QString &idText) {
+    bool isNumber = false;
+    const qint64 id = idText.trimmed().toLongLong(&isNumber);
+    if (isNumber) {
+        ClinicDatabase db;
+        db.open();
+        rows_ = db.query(QStringLiteral("select * from 药品表 where YID = ") + QString::number(id));
+        db.close();
+    }
+    found_ = rows_.next();
+}
+
+QString DrugRow::value(const char16_t *column) const {
+    return found_ ? rows_.text(QString::fromUtf16(column)) : QString();
+}
+
 int appendGridLine(ListGrid *grid, const QStringList &cells) {
     const int row = grid->rowCountWithTitle();
     grid->setRowCountWithTitle(row + 1);

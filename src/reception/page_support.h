@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <Qt>
 
+#include "db/result_set.h"
+
 class ListGrid;
 class QLabel;
 class QWidget;
@@ -28,6 +30,19 @@ QList<QStringList> gridLines(const ListGrid *grid);
 // Appends one data row holding the cells from column 0 on (extra cells are
 // dropped, missing ones stay empty); returns the new row.
 int appendGridLine(ListGrid *grid, const QStringList &cells);
+
+// A drug's 药品表 row, read when a page's hidden drug-id field changes: each
+// column's text, or an empty text for every column when the id text is no
+// number or names no drug (the page's boxes are then emptied).
+class DrugRow {
+  public:
+    explicit DrugRow(const QString &idText);
+    QString value(const char16_t *column) const;
+
+  private:
+    ResultSet rows_;
+    bool found_ = false;
+};
 
 // The height of the reception window (or of the page standing alone), which
 // decides whether a grid's column narrows for the scroll bar.

@@ -136,26 +136,14 @@ void WesternPage::search() {
 }
 
 void WesternPage::lookupDrug(const QString &idText) {
-    bool isNumber = false;
-    const qint64 id = idText.trimmed().toLongLong(&isNumber);
-    ResultSet rows;
-    if (isNumber) {
-        ClinicDatabase db;
-        db.open();
-        rows = db.query(QStringLiteral("select * from 药品表 where YID = ") + QString::number(id));
-        db.close();
-    }
-    const bool found = rows.next();
-    auto value = [&](const char16_t *column) {
-        return found ? rows.text(QString::fromUtf16(column)) : QString();
-    };
-    编辑框药品名称->setText(value(u"商品名"));
-    编辑框药品规格->setText(value(u"规格"));
-    组合框药品单位->setEditText(value(u"单位"));
-    编辑框药品剂量->setText(value(u"常用剂量"));
-    组合框药品剂量单位->setEditText(value(u"剂量单位"));
-    组合框药品用法->setEditText(value(u"用法"));
-    编辑框药费->setText(value(u"价格"));
+    const reception::DrugRow drug(idText);
+    编辑框药品名称->setText(drug.value(u"商品名"));
+    编辑框药品规格->setText(drug.value(u"规格"));
+    组合框药品单位->setEditText(drug.value(u"单位"));
+    编辑框药品剂量->setText(drug.value(u"常用剂量"));
+    组合框药品剂量单位->setEditText(drug.value(u"剂量单位"));
+    组合框药品用法->setEditText(drug.value(u"用法"));
+    编辑框药费->setText(drug.value(u"价格"));
     编辑框药品数量->setFocus();
 }
 
