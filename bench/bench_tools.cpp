@@ -31,13 +31,24 @@ int countArgument(int argc, char *argv[], int index, int fallback) {
     return argc > index ? QString::fromLocal8Bit(argv[index]).toInt() : fallback;
 }
 
-QString freshRunDatabase(const QTemporaryDir &dir) {
-    setRunDirectory(dir.path());
-    setStartupProfile();
-    const QString path = databasePath();
+namespace {
+
+QString createdOrStop(const QString &path) {
     QString error;
     if (!createDatabaseFile(path, &error)) qFatal("%s", qPrintable(error));
     return path;
+}
+
+}  // namespace
+
+QString freshRunDatabase(const QTemporaryDir &dir) {
+    setRunDirectory(dir.path());
+    setStartupProfile();
+    return createdOrStop(databasePath());
+}
+
+QString freshDatabase(const QTemporaryDir &dir) {
+    return createdOrStop(dir.filePath(QStringLiteral("wv638.db")));
 }
 
 double bestMilliseconds(const std::function<void()> &run, const std::function<void()> &setUp) {

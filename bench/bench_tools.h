@@ -38,5 +38,9 @@ int countArgument(int argc, char *argv[], int index, int fallback);
 // database file in it, as the program finds it; returns the file's path.
 // A file that cannot be made ends the run.
 QString freshRunDatabase(const QTemporaryDir &dir);
+// A fresh, empty database file in dir under the program's file name, for the
+// benchmarks that hand the path to widget-free functions; dir stays apart
+// from the run directory. A file that cannot be made ends the run.
+QString freshDatabase(const QTemporaryDir &dir);
 
 }  // namespace bench

@@ -139,9 +139,8 @@ int main(int argc, char *argv[]) {
     QTextStream out(stdout);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"wv638.db"_s);
+    const QString path = bench::freshDatabase(dir);
     QString error;
-    if (!createDatabaseFile(path, &error)) qFatal("%s", qPrintable(error));
     QElapsedTimer timer;
     timer.start();
     if (!synthetic::addVisits(path, visits, {}, &error)) qFatal("%s", qPrintable(error));
