@@ -24,6 +24,8 @@
 
 namespace {
 
+using receptiontest::leave;
+
 struct Seed {
     QString name, sex, birthday, phone = QString(), address = QStringLiteral("南岭村"),
                                  pinyin = QString();
@@ -92,14 +94,6 @@ void expectDefaults(const ReceptionWindow &w) {
     QCOMPARE(w.日期框1->date(), clinicNow().date());
     QCOMPARE(w.编辑框年龄->text(), QString());
     QCOMPARE(w.组合框岁月->currentText(), QStringLiteral("岁"));
-}
-
-// Leaves a control the way the doctor does: the focus moves to another one.
-void leave(ReceptionWindow &w, QWidget *from) {
-    from->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    w.编辑框主诉->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
 }
 
 }  // namespace

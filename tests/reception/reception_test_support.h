@@ -18,6 +18,20 @@
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "reception/reception_window.h"
+
+namespace receptiontest {
+
+// Leaves a control the way the doctor does: the focus moves to another one
+// (编辑框主诉), so that the control's leave check runs.
+inline void leave(ReceptionWindow &w, QWidget *from) {
+    from->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    w.编辑框主诉->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
+}  // namespace receptiontest
 
 // A test class derives from this and calls startReceptionTest() from its
 // init() and finishReceptionTest() from its cleanup(); the slots stay in the

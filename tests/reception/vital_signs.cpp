@@ -19,6 +19,8 @@
 
 namespace {
 
+using receptiontest::leave;
+
 struct Draws {
     QList<std::pair<int, int>> ranges;
     bool high = false;  // draw the upper bound instead of the lower
@@ -37,13 +39,6 @@ void setPatientAge(ReceptionWindow &w, const QString &age) {
     QCOMPARE(w.编辑框id->text(), QStringLiteral("0"));
     w.组合框岁月->setCurrentText(age.right(1));
     typeText(w.编辑框年龄, age.chopped(1));
-}
-
-void leave(ReceptionWindow &w, QWidget *from) {
-    from->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    w.编辑框主诉->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
 }
 
 }  // namespace
