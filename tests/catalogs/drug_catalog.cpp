@@ -23,6 +23,7 @@
 #include "ui/list_grid.h"
 #include "ui/picture_button.h"
 #include "ui/report_preview.h"
+#include "window_test_case.h"
 
 using namespace catalogs;
 
@@ -88,24 +89,19 @@ void failWrites(const QString &kind) {
 
 }  // namespace
 
-class DrugCatalogTest : public QObject {
+class DrugCatalogTest : public WindowTestCase {
     Q_OBJECT
   private slots:
     void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
+        startWindowTest(QDateTime(QDate(2019, 3, 7), QTime(8, 5, 30)));
         kinds_.clear();
         setNoticeDialogHandler([this](NoticeKind kind) { kinds_ << kind; });
-        setClinicNow(QDateTime(QDate(2019, 3, 7), QTime(8, 5, 30)));
         selectedDrugId.clear();
         drugDialogMode = 0;
     }
     void cleanup() {
         setNoticeDialogHandler({});
-        notices_.reset();
-        run_.reset();
-        setClinicNow({});
-        setReportShowHandler({});
+        finishWindowTest();
     }
 
     void search_data() {
@@ -594,8 +590,6 @@ class DrugCatalogTest : public QObject {
     }
 
   private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
     QList<NoticeKind> kinds_;
 };
 

@@ -23,6 +23,7 @@
 #include "ui/list_grid.h"
 #include "ui/picture_button.h"
 #include "ui/report_preview.h"
+#include "window_test_case.h"
 
 namespace {
 
@@ -71,20 +72,11 @@ int patientCount() {
 
 }  // namespace
 
-class PatientRegisterTest : public QObject {
+class PatientRegisterTest : public WindowTestCase {
     Q_OBJECT
   private slots:
-    void init() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
-        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-    }
-    void cleanup() {
-        notices_.reset();
-        run_.reset();
-        setClinicNow({});
-        setReportShowHandler({});
-    }
+    void init() { startWindowTest(QDateTime(QDate(2024, 6, 15), QTime(10, 0))); }
+    void cleanup() { finishWindowTest(); }
 
     void search_data() {
         QTest::addColumn<QString>("typed");
@@ -453,10 +445,6 @@ class PatientRegisterTest : public QObject {
         QCOMPARE(list.高级表格1->text(rowOf(list, QStringLiteral("张三")), patients::kAge),
                  QString());
     }
-
-  private:
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
 };
 
 QTEST_MAIN(PatientRegisterTest)

@@ -19,6 +19,7 @@
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 #include "ui/report_preview.h"
+#include "window_test_case.h"
 
 namespace {
 
@@ -77,11 +78,11 @@ QStringList tickedRows(const ArrearsBookWindow &window) {
 
 }  // namespace
 
-class ArrearsBookTest : public RecordsTestCase {
+class ArrearsBookTest : public WindowTestCase {
     Q_OBJECT
   private slots:
-    void init() { startRecordsTest(); }
-    void cleanup() { finishRecordsTest(); }
+    void init() { startWindowTest(QDateTime(QDate(2024, 6, 15), QTime(10, 0))); }
+    void cleanup() { finishWindowTest(); }
 
     void opensOnEveryOwingVisit() {
         const qint64 first = addVisit(QStringLiteral("2018-05-02 10:00:00"), QStringLiteral("张三"),

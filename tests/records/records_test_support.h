@@ -1,20 +1,14 @@
 #pragma once
 
 // What the tests of the visit records and of the book of unpaid fees share:
-// visits written straight into the file as the reception saves them, the
-// stored text of a visit's column, and the start and end of every test.
+// visits written straight into the file as the reception saves them and the
+// stored text of a visit's column.
 
-#include <QDate>
-#include <QDateTime>
-#include <QObject>
 #include <QString>
-#include <QTime>
-#include <memory>
 
 #include "clinic_test.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
-#include "ui/report_preview.h"
 
 namespace recordstest {
 
@@ -45,25 +39,3 @@ inline QString stored(const QString &column, qint64 visitId) {
 }
 
 }  // namespace recordstest
-
-// A test class derives from this and calls startRecordsTest() from its init()
-// and finishRecordsTest() from its cleanup(); the slots stay in the test
-// class, where Qt Test looks for them. The clock stands on 15 June 2024,
-// 10:00, so that the default date ranges are the same on every day.
-class RecordsTestCase : public QObject {
-  protected:
-    void startRecordsTest() {
-        run_ = std::make_unique<TestRunDirectory>();
-        notices_ = std::make_unique<NoticeRecorder>();
-        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-    }
-    void finishRecordsTest() {
-        notices_.reset();
-        run_.reset();
-        setClinicNow({});
-        setReportShowHandler({});
-    }
-
-    std::unique_ptr<TestRunDirectory> run_;
-    std::unique_ptr<NoticeRecorder> notices_;
-};

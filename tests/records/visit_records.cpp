@@ -26,6 +26,7 @@
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 #include "ui/report_preview.h"
+#include "window_test_case.h"
 
 Q_DECLARE_METATYPE(records::AdvancedCriteria)
 Q_DECLARE_METATYPE(records::VisitLists)
@@ -100,14 +101,14 @@ void saveShot(const QImage &image, const QString &fileName) {
 
 }  // namespace
 
-class VisitRecordsTest : public RecordsTestCase {
+class VisitRecordsTest : public WindowTestCase {
     Q_OBJECT
   private slots:
     void init() {
-        startRecordsTest();
+        startWindowTest(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
         advancedQueryClauses = QStringList(12);
     }
-    void cleanup() { finishRecordsTest(); }
+    void cleanup() { finishWindowTest(); }
 
     void defaultRangeCoversThreeMonthsUpToTheNextMidnight() {
         addVisit(QStringLiteral("2024-03-14 23:59:59"), QStringLiteral("早一天"));
