@@ -41,6 +41,7 @@ bool ClinicDatabase::open() {
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         lastError_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        lastErrorCode_ = rc & 0xff;
         sqlite3_close(db);
         return false;
     }
@@ -71,7 +72,30 @@ void ClinicDatabase::close() {
 bool ClinicDatabase::fail(const QString &what) {
     lastError_ = db_ ? what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_))
                      : what + QStringLiteral(": the database is not open");
+    lastErrorCode_ = db_ ? (sqlite3_errcode(db_) & 0xff) : SQLITE_CANTOPEN;
     return false;
+}
+
+QString ClinicDatabase::failureReason() const {
+    switch (lastErrorCode_) {
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("找不到数据库文件，或无法打开它：") + path_;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("数据库文件正被其他程序占用。");
+        case SQLITE_FULL:
+            return QStringLiteral("磁盘空间不足。");
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return QStringLiteral("数据库文件只读，无法写入。");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return QStringLiteral("数据库文件已损坏。");
+        case SQLITE_IOERR:
+            return QStringLiteral("读写数据库文件时出错。");
+        default:
+            return QStringLiteral("数据库未能完成这一操作（") + lastError_ + QStringLiteral("）。");
+    }
 }
 
 sqlite3_stmt *ClinicDatabase::prepare(const QString &sql) {
@@ -93,6 +117,7 @@ sqlite3_stmt *ClinicDatabase::prepare(const QString &sql) {
     const QByteArray rest = QByteArray(tail, bytes.constData() + bytes.size() - tail).trimmed();
     if (!rest.isEmpty() && rest != ";") {
         sqlite3_finalize(statement);
+        lastErrorCode_ = SQLITE_ERROR;
         lastError_ = QStringLiteral("prepare: more than one statement in one text");
         return nullptr;
     }
@@ -175,6 +200,7 @@ bool ClinicDatabase::openTable(const QString &table) {
     StatementGuard guard{statement};
     if (!bindValues(statement, {{QString(), table}})) return false;
     if (sqlite3_step(statement) != SQLITE_ROW) {
+        lastErrorCode_ = SQLITE_ERROR;
         lastError_ = QStringLiteral("no table ") + table;
         return false;
     }
@@ -190,11 +216,13 @@ bool ClinicDatabase::locate(const QString &condition) {
     const QRegularExpressionMatch match = keyCondition.match(condition);
     if (table_.isEmpty()) return fail(QStringLiteral("locate: no table open"));
     if (!match.hasMatch()) {
+        lastErrorCode_ = SQLITE_ERROR;
         lastError_ = QStringLiteral("locate: not a key condition: ") + condition;
         return false;
     }
     const QString column = match.captured(1);
     if (!isKeyColumn(table_, column)) {
+        lastErrorCode_ = SQLITE_ERROR;
         lastError_ =
             QStringLiteral("locate: not the key of ") + table_ + QStringLiteral(": ") + column;
         return false;
@@ -206,7 +234,10 @@ bool ClinicDatabase::locate(const QString &condition) {
                           QStringLiteral(" where ") + quotedName(column) + QStringLiteral(" = ") +
                           QString::number(key) + QStringLiteral(" limit 1"));
     if (!row.ok() || row.rowCount() == 0) {
-        if (row.ok()) lastError_ = QStringLiteral("locate: no row with ") + condition;
+        if (row.ok()) {
+            lastError_ = QStringLiteral("locate: no row with ") + condition;
+            lastErrorCode_ = SQLITE_ERROR;
+        }
         return false;
     }
     row.next();
@@ -262,6 +293,7 @@ bool ClinicDatabase::runWrite(const QString &sql, const FieldValues &values, qin
         return fail(QStringLiteral("bind"));
     if (sqlite3_step(statement) != SQLITE_DONE) return fail(QStringLiteral("write"));
     if (sqlite3_changes(db_) == 0) {
+        lastErrorCode_ = SQLITE_ERROR;
         lastError_ = QStringLiteral("write: the row is no longer there");
         return false;
     }

@@ -73,6 +73,10 @@ class ClinicDatabase {
 
     // What SQLite said about the last failure, for a message or a test.
     QString lastError() const { return lastError_; }
+    // Why the last failure happened, in words a doctor can act on (the file
+    // is missing, held by another program, read-only, the disk is full, ...);
+    // SQLite's own text in brackets when it is none of those.
+    QString failureReason() const;
 
   private:
     ResultSet runQuery(const QString &sql, int rowLimit);
@@ -90,6 +94,7 @@ class ClinicDatabase {
     ResultSet currentRow_;
     qint64 lastInsertKey_ = 0;
     QString lastError_;
+    int lastErrorCode_ = 0;  // SQLite's primary result code of the last failure
 };
 
 // A transaction for one user action: rolled back unless committed.

@@ -90,20 +90,20 @@ bool raiseCounter(ClinicDatabase &db, const visit_record::DispensedQuantity &lin
 VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QDateTime &savedAt,
                           const ClinicProfile &profile) {
     WriteTransaction transaction(db);
-    if (!transaction.active()) return failed(db.lastError());
+    if (!transaction.active()) return failed(db.failureReason());
 
     for (const VisitLines *lines : {&visit.western, &visit.herbal}) {
         for (const QStringList &line : *lines) {
             visit_record::DispensedQuantity quantity;
             if (!visit_record::dispensedQuantity(line, &quantity)) continue;
-            if (!raiseCounter(db, quantity)) return failed(db.lastError());
+            if (!raiseCounter(db, quantity)) return failed(db.failureReason());
         }
     }
     if (!db.insertRow(visit_record::kVisitTable,
                       visit_record::visitRowFields(visit, savedAt, profile)))
-        return failed(db.lastError());
+        return failed(db.failureReason());
     const qint64 visitId = db.lastInsertKey();
-    if (!transaction.commit()) return failed(db.lastError());
+    if (!transaction.commit()) return failed(db.failureReason());
 
     VisitSaveResult result;
     result.saved = true;
@@ -114,7 +114,7 @@ VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QD
 VisitSaveResult saveVisit(const VisitRecord &visit, const QDateTime &savedAt,
                           const ClinicProfile &profile) {
     ClinicDatabase db;
-    if (!db.open()) return failed(db.lastError());
+    if (!db.open()) return failed(db.failureReason());
     const VisitSaveResult result = saveVisit(db, visit, savedAt, profile);
     db.close();
     return result;

@@ -268,14 +268,18 @@ void VisitSaveTest::keepsEveryWesternLine() {
 
 void VisitSaveTest::failedSaveChangesNothing_data() {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("the visit insert refused") << u"trigger"_s;
-    QTest::newRow("the file missing") << u"missing"_s;
-    QTest::newRow("the file locked by another program") << u"locked"_s;
-    QTest::newRow("the disk full") << u"full"_s;
+    // The reason the doctor reads under "病历保存失败，请稍后再试！".
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the visit insert refused") << u"trigger"_s << u"数据库未能完成这一操作（"_s;
+    QTest::newRow("the file missing") << u"missing"_s << u"找不到数据库文件"_s;
+    QTest::newRow("the file locked by another program")
+        << u"locked"_s << u"数据库文件正被其他程序占用。"_s;
+    QTest::newRow("the disk full") << u"full"_s << u"磁盘空间不足。"_s;
 }
 
 void VisitSaveTest::failedSaveChangesNothing() {
     QFETCH(QString, fault);
+    QFETCH(QString, reason);
     const qint64 drug = addDrug(u"阿莫西林胶囊"_s, u"中西成药"_s, 4.0);
     const qint64 herb = addDrug(u"甘草"_s, u"中药饮片"_s, 3.0);
     const VisitRecord visit = sampleVisit(drug, herb);
@@ -311,7 +315,7 @@ void VisitSaveTest::failedSaveChangesNothing() {
     if (fault == u"missing"_s) QVERIFY(QFile::rename(databasePath() + u".away"_s, databasePath()));
 
     QVERIFY(!result.saved);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY2(result.error.startsWith(reason), qPrintable(result.error));
     QCOMPARE(visitCount(), 0);
     QCOMPARE(dispensed(drug), u"4.0"_s);
     QCOMPARE(dispensed(herb), u"3.0"_s);
