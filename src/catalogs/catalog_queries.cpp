@@ -84,11 +84,11 @@ bool drugFormComplete(const DrugForm &form) {
     name.remove(u' ');
     if (name.isEmpty() || form.price.isEmpty() || form.pinyin.isEmpty() || form.unit.isEmpty())
         return false;
-    return form.category == kHerbal || !form.spec.isEmpty();
+    return form.category == kHerbal || !form.packing.isEmpty();
 }
 
 FieldValues newDrugFields(const DrugForm &form, const QString &addedTime) {
-    return {{QStringLiteral("商品名"), form.name},       {QStringLiteral("规格"), form.spec},
+    return {{QStringLiteral("商品名"), form.name},       {QStringLiteral("规格"), form.packing},
             {QStringLiteral("单位"), form.unit},         {QStringLiteral("常用剂量"), form.dose},
             {QStringLiteral("剂量单位"), form.doseUnit}, {QStringLiteral("用法"), form.usage},
             {QStringLiteral("价格"), form.price},        {QStringLiteral("类别"), form.category},
@@ -96,7 +96,7 @@ FieldValues newDrugFields(const DrugForm &form, const QString &addedTime) {
 }
 
 FieldValues editedDrugFields(const DrugForm &form) {
-    return {{QStringLiteral("商品名"), form.name},       {QStringLiteral("规格"), form.spec},
+    return {{QStringLiteral("商品名"), form.name},       {QStringLiteral("规格"), form.packing},
             {QStringLiteral("单位"), form.unit},         {QStringLiteral("常用剂量"), form.dose},
             {QStringLiteral("剂量单位"), form.doseUnit}, {QStringLiteral("用法"), form.usage},
             {QStringLiteral("价格"), form.price},        {QStringLiteral("拼音简码"), form.pinyin}};

@@ -63,7 +63,7 @@ QString drugAddedTimeText(const QDateTime &now);
 
 // What the drug dialog writes.
 struct DrugForm {
-    QString name, spec, unit, dose, doseUnit, usage, price, category, pinyin;
+    QString name, packing, unit, dose, doseUnit, usage, price, category, pinyin;
 };
 // A trade name of nothing but spaces counts as missing; other fields only
 // when empty. Herbal pieces need no specification.

@@ -222,7 +222,7 @@ void DrugEditDialog::onSaveClicked() {
     // The name, specification, units and usage are copied into the lines of
     // every prescription that uses the drug, where these two signs separate
     // cells and lines.
-    if (anyHoldsLineSeparator({drug.name, drug.spec, drug.unit, drug.dose, drug.doseUnit,
+    if (anyHoldsLineSeparator({drug.name, drug.packing, drug.unit, drug.dose, drug.doseUnit,
                                drug.usage, drug.price, drug.pinyin})) {
         showNotice(this, QStringLiteral("药品信息中不能含有“☆”或“□”，请修改！"),
                    NoticeIcon::Exclamation, kTitle);

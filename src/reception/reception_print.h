@@ -38,7 +38,7 @@ QString titleSuffix(Kind kind);    // "处方签", "检查申请单", "治疗项
 QString listParameter(Kind kind);  // "药品信息", "检查项目", "治疗项目"
 
 // The list texts, CR LF between lines, padded by GBK bytes.
-// Western: name[spec] to 45 bytes, "×"quantity to 12, dose to 10, usage; the
+// Western: name[packing] to 45 bytes, "×"quantity to 12, dose to 10, usage; the
 // closing marker line after the last line; one leading line break for 14
 // lines or fewer.
 QString westernListText(const VisitLines &lines);

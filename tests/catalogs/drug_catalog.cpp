@@ -30,14 +30,14 @@ using namespace catalogs;
 namespace {
 
 struct Drug {
-    QString name, spec, price, category, pinyin;
+    QString name, packing, price, category, pinyin;
     QString dispensed = QString();
 };
 
 qint64 addDrug(const Drug &d) {
     ClinicDatabase db;
     FieldValues values = {{QStringLiteral("商品名"), d.name},
-                          {QStringLiteral("规格"), d.spec},
+                          {QStringLiteral("规格"), d.packing},
                           {QStringLiteral("单位"), QStringLiteral("盒")},
                           {QStringLiteral("常用剂量"), QStringLiteral("0.5")},
                           {QStringLiteral("剂量单位"), QStringLiteral("g")},
@@ -169,7 +169,7 @@ class DrugCatalogTest : public WindowTestCase {
     void addDialog_data() {
         QTest::addColumn<bool>("herbal");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("packing");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("stored");  // empty: nothing may be stored
         QTest::newRow("western with every field")
@@ -196,7 +196,7 @@ class DrugCatalogTest : public WindowTestCase {
     void addDialog() {
         QFETCH(bool, herbal);
         QFETCH(QString, name);
-        QFETCH(QString, spec);
+        QFETCH(QString, packing);
         QFETCH(QString, price);
         QFETCH(QString, stored);
         drugDialogMode = kDrugAdd;
@@ -208,7 +208,7 @@ class DrugCatalogTest : public WindowTestCase {
         QCOMPARE(dialog.组合框用法->currentText(), QStringLiteral("口服 日三次"));
         if (herbal) QTest::mouseClick(dialog.单选框中药饮片, Qt::LeftButton);
         typeText(dialog.编辑框商品名, name);
-        typeText(dialog.编辑框规格, spec);
+        typeText(dialog.编辑框规格, packing);
         typeText(dialog.编辑框常用剂量, QStringLiteral("0.5"));
         typeText(dialog.编辑框价格, price);
         QTest::mouseClick(dialog.按钮保存, Qt::LeftButton);

@@ -140,7 +140,7 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
 
     void separatorSignsRefused_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("packing");
         QTest::addColumn<QString>("amount");
         QTest::newRow("name") << "蒲公英☆"
                               << "鲜品"
@@ -154,10 +154,10 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
     }
     void separatorSignsRefused() {
         QFETCH(QString, name);
-        QFETCH(QString, spec);
+        QFETCH(QString, packing);
         QFETCH(QString, amount);
         typeText(page_->编辑框药品名称中药, name);
-        typeText(page_->编辑框药品规格中药, spec);
+        typeText(page_->编辑框药品规格中药, packing);
         typeText(page_->编辑框药品数量中药, amount);
         QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
         QVERIFY(page_->lines().isEmpty());

@@ -27,9 +27,9 @@ QString spaces(int n) {
     return QString(n, u' ');
 }
 
-QStringList western(const QString &name, const QString &spec, const QString &quantity,
+QStringList western(const QString &name, const QString &packing, const QString &quantity,
                     const QString &dose, const QString &usage) {
-    return {u"15"_s, name, spec, quantity, dose, usage, u"25"_s};
+    return {u"15"_s, name, packing, quantity, dose, usage, u"25"_s};
 }
 
 VisitLines westernLines(int count) {
