@@ -1,13 +1,5 @@
 #include "db/result_set.h"
 
-#include <QtGlobal>
-// CLINIC_PORTABLE_ONLY builds the path every other platform takes, so that it
-// can be compiled and tested on Linux too.
-#if defined(Q_OS_LINUX) && !defined(CLINIC_PORTABLE_ONLY)
-#define CLINIC_HUGE_PAGE_BLOCKS 1
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -21,12 +13,9 @@
 // bytes. Nothing already stored is ever moved. The first block is small and
 // each further one twice the size, up to 2 MB: most queries (a name lookup
 // per keystroke, the next visit number, one drug) hold a few rows, and taking
-// a zeroed 2 MB block for them cost more than the query. On Linux the 2 MB
-// blocks are aligned to 2 MB and handed to the kernel as candidates for huge
-// pages: filling a list of 100 000 visits then costs a few hundred page
-// faults instead of tens of thousands. Elsewhere, and for the smaller blocks,
-// they are plain malloc blocks, which is all the layout needs (rows are
-// 4-byte aligned within a block).
+// a zeroed 2 MB block for them cost more than the query. The blocks are
+// plain malloc blocks on every platform, which is all the layout needs (rows
+// are 4-byte aligned within a block).
 struct ResultSet::Storage {
     static constexpr size_t kBlockSize = size_t(2) << 20;
     static constexpr size_t kFirstBlockSize = size_t(16) << 10;
@@ -46,21 +35,6 @@ struct ResultSet::Storage {
     std::vector<RowPlace> rows;
     size_t nextBlockSize = kFirstBlockSize;
 
-    // Every block is released with std::free, whichever way it was taken.
-    static void *allocateBlock(size_t size) {
-#if defined(CLINIC_HUGE_PAGE_BLOCKS)
-        if (size < kBlockSize) return std::malloc(size);
-        void *data = nullptr;
-        if (posix_memalign(&data, kBlockSize, size) != 0) return nullptr;
-#ifdef MADV_HUGEPAGE
-        madvise(data, size, MADV_HUGEPAGE);
-#endif
-        return data;
-#else
-        return std::malloc(size);
-#endif
-    }
-
     ~Storage() {
         for (const Block &b : blocks) std::free(b.data);
     }
@@ -79,7 +53,7 @@ struct ResultSet::Storage {
         size_t size = nextBlockSize;
         if (bytes > size) size = (bytes + kBlockSize - 1) & ~(kBlockSize - 1);
         nextBlockSize = std::min(kBlockSize, nextBlockSize * 2);
-        void *data = allocateBlock(size);
+        void *data = std::malloc(size);
         if (!data) qFatal("out of memory for a query result");
         blocks.push_back({static_cast<char *>(data), size, bytes});
         rows.push_back({quint32(blocks.size() - 1), 0});

@@ -1,25 +1,17 @@
-// Query results held the way every platform but Linux holds them: plain
-// malloc blocks instead of 2 MB-aligned ones with a huge-page hint. This test
-// program compiles the result set itself with that path chosen, so the
-// fallback is built and run here too, and reads back through ClinicDatabase
-// rows that span many blocks, a row larger than a block, NULLs and empty
-// texts.
-#define CLINIC_PORTABLE_ONLY
+// Query results lie in growing malloc blocks. This reads back through
+// ClinicDatabase rows that span many blocks, a row larger than a block, NULLs
+// and empty texts.
 #include <QTest>
 
 #include "clinic_test.h"
 #include "db/clinic_database.h"
-#include "db/result_set.cpp"  // NOLINT: the fallback's definitions stand in for the library's
 
 using namespace Qt::StringLiterals;
 
-class ResultSetPortableTest : public QObject {
+class ResultSetBlocksTest : public QObject {
     Q_OBJECT
   private slots:
     void rowsReadBackAcrossBlocks() {
-#ifdef CLINIC_HUGE_PAGE_BLOCKS
-        QFAIL("the Linux path was compiled, not the fallback");
-#endif
         TestRunDirectory run;
         const QString path = run.databasePath();
         // 20 000 visits of about 600 bytes: some six blocks of rows.
@@ -53,5 +45,5 @@ class ResultSetPortableTest : public QObject {
     }
 };
 
-QTEST_MAIN(ResultSetPortableTest)
-#include "result_set_portable.moc"
+QTEST_MAIN(ResultSetBlocksTest)
+#include "result_set_blocks.moc"
