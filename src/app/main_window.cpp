@@ -156,7 +156,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
     // The tray icon only when its picture can be read; without it the program
     // runs all the same and says nothing.
-    const QString iconPath = QDir(runDirectory()).filePath(QStringLiteral("wv.ico"));
+    const QString iconPath = QDir(sharedFilesFolder()).filePath(QStringLiteral("wv.ico"));
     const QIcon trayPicture(iconPath);
     if (QFileInfo(iconPath).isFile() && !trayPicture.availableSizes().isEmpty()) {
         setWindowIcon(trayPicture);
