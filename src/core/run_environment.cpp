@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -27,6 +28,10 @@ void setRunDirectory(const QString &folder) {
 
 QString databasePath() {
     return QDir(runDirectory()).filePath(QStringLiteral("wv638.db"));
+}
+
+QString settingsPath() {
+    return QFileInfo(databasePath()).absoluteDir().filePath(QStringLiteral("clinic.ini"));
 }
 
 QDateTime clinicNow() {
