@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "core/process_values.h"
+#include "settings/doctor_pick_dialog.h"
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -26,6 +27,8 @@ int main(int argc, char *argv[]) {
     SingleInstance instance;
     if (!takeSingleInstance(instance)) return 0;
     setStartupProfile();
+    // The clinic's own name and doctors, and who is at the desk today.
+    startWithClinicSettings();
 
     MainWindow window;
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::bringToFront);
