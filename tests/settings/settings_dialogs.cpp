@@ -104,6 +104,15 @@ void SettingsDialogsTest::showsTheSettingsInForce() {
     ClinicSettingsDialog again;
     QCOMPARE(again.编辑框诊所名称->text(), u"清溪卫生室"_s);
     QCOMPARE(listed(again.列表医生), (QStringList{u"张医生"_s, u"李医生"_s}));
+
+    // The dialog for the documentation, when asked for.
+    const QString shots = qEnvironmentVariable("CLINIC_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        again.show();
+        again.列表医生->setCurrentRow(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY(again.grab().save(QDir(shots).filePath(u"clinic-settings.png"_s)));
+    }
 }
 
 void SettingsDialogsTest::savedValuesAreWrittenAndInForceAtOnce() {
