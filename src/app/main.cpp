@@ -12,6 +12,7 @@
 #include "core/data_location.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "settings/doctor_pick_dialog.h"
 #include "ui/notice.h"
 
 namespace {
@@ -70,6 +71,8 @@ int main(int argc, char *argv[]) {
     if (!news.isEmpty())
         showNotice(nullptr, news, NoticeIcon::Information, QStringLiteral("澄溪软件温馨提示！"));
     setStartupProfile();
+    // The clinic's own name and doctors, and who is at the desk today.
+    startWithClinicSettings();
 
     MainWindow window;
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::bringToFront);

@@ -45,6 +45,10 @@ QString programVersion() {
     return QStringLiteral(CLINIC_VERSION);
 }
 
+QString settingsPath() {
+    return QFileInfo(databasePath()).absoluteDir().filePath(QStringLiteral("clinic.ini"));
+}
+
 QDateTime clinicNow() {
     return fixedNow().isValid() ? fixedNow() : QDateTime::currentDateTime();
 }

@@ -22,6 +22,11 @@ QString sharedFilesFolder();
 // The program's version, the same as its package's.
 QString programVersion();
 
+// The clinic's own settings (its name, the user, its doctors): an INI file
+// kept beside the database file in use, so that wherever the data lives, its
+// settings live with it.
+QString settingsPath();
+
 // The current local date and time, or the fixed value set for a test.
 QDateTime clinicNow();
 void setClinicNow(const QDateTime &fixedNow);  // an invalid value restores the clock
