@@ -26,10 +26,15 @@ QString ageingSql(const QDate &today) {
 }
 
 QString debtorsSql(int count) {
+    // Grouped by +患者ID, not by the column itself: on the column SQLite
+    // would walk the patient index and fetch every visit of the file out of
+    // order (ten times slower on a year of visits); the debts are few, and
+    // one pass over the table finds them.
     return QStringLiteral(
-               "select 患者ID, 姓名, count(*), sum(money_cents(欠费)) as 欠, "
+               "select +患者ID as 患者, 姓名, count(*), sum(money_cents(欠费)) as 欠, "
                "min(substr(日期, 1, 10)) ") +
-           kOwing + QStringLiteral(" group by 患者ID, 姓名 order by 欠 desc, min(日期) limit ") +
+           kOwing +
+           QStringLiteral(" group by 患者, 姓名 order by 欠 desc, min(日期) limit ") +
            QString::number(count);
 }
 
