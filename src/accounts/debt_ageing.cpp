@@ -33,8 +33,7 @@ QString debtorsSql(int count) {
     return QStringLiteral(
                "select +患者ID as 患者, 姓名, count(*), sum(money_cents(欠费)) as 欠, "
                "min(substr(日期, 1, 10)) ") +
-           kOwing +
-           QStringLiteral(" group by 患者, 姓名 order by 欠 desc, min(日期) limit ") +
+           kOwing + QStringLiteral(" group by 患者, 姓名 order by 欠 desc, min(日期) limit ") +
            QString::number(count);
 }
 

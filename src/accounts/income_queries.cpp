@@ -88,12 +88,12 @@ bool loadIncomeStatement(ClinicDatabase &db, const QDate &firstDay, const QDate 
 
 QList<ListGrid::Column> incomeColumns() {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    return {{QStringLiteral("日期"), 96, Qt::AlignCenter}, {QStringLiteral("接诊人次"), 70, right},
-            {QStringLiteral("西药费"), 84, right},         {QStringLiteral("中药费"), 84, right},
-            {QStringLiteral("检查费"), 84, right},         {QStringLiteral("治疗费"), 84, right},
-            {QStringLiteral("应收合计"), 90, right},       {QStringLiteral("实收"), 90, right},
-            {QStringLiteral("新增欠费"), 84, right},       {QStringLiteral("收回欠费"), 84, right},
-            {QStringLiteral("现金合计"), 90, right}};
+    QList<ListGrid::Column> columns = {{QStringLiteral("日期"), 92, Qt::AlignCenter},
+                                       {QStringLiteral("接诊人次"), 66, right}};
+    for (const char16_t *title : {u"西药费", u"中药费", u"检查费", u"治疗费", u"应收合计", u"实收",
+                                  u"新增欠费", u"收回欠费", u"现金合计"})
+        columns << ListGrid::Column{QString::fromUtf16(title), 78, right};
+    return columns;
 }
 
 QStringList incomeCells(const IncomeDay &day) {

@@ -5,9 +5,11 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -113,8 +115,9 @@ IncomeStatementWindow::IncomeStatementWindow(QWidget *parent) : QWidget(parent, 
     charts->setStretchFactor(0, 3);
     charts->setStretchFactor(1, 2);
     收入分栏_->addWidget(charts);
-    收入分栏_->setStretchFactor(0, 3);
-    收入分栏_->setStretchFactor(1, 2);
+    // The grid keeps the width of its columns; the charts take the rest.
+    收入分栏_->setStretchFactor(0, 0);
+    收入分栏_->setStretchFactor(1, 1);
     auto *incomeLayout = new QHBoxLayout(收入页_);
     incomeLayout->setContentsMargins(2, 2, 2, 2);
     incomeLayout->addWidget(收入分栏_);
@@ -128,12 +131,30 @@ IncomeStatementWindow::IncomeStatementWindow(QWidget *parent) : QWidget(parent, 
     选择夹1->addTab(药品页_, QStringLiteral("药品用量"));
 
     账龄页_ = new QWidget;
+    标签账龄 = named(new QLabel(账龄页_), QStringLiteral("标签账龄"));
     欠费账龄 = grid(账龄页_, QStringLiteral("欠费账龄"), accounts::ageingColumns());
+    标签欠费患者 = named(
+        new QLabel(QStringLiteral("欠费最多的患者（前%1位）").arg(accounts::kDebtorCount), 账龄页_),
+        QStringLiteral("标签欠费患者"));
     欠费患者 = grid(账龄页_, QStringLiteral("欠费患者"), accounts::debtorColumns());
-    auto *ageingLayout = new QHBoxLayout(账龄页_);
-    ageingLayout->setContentsMargins(2, 2, 2, 2);
-    ageingLayout->addWidget(欠费账龄, 1);
-    ageingLayout->addWidget(欠费患者, 1);
+    auto *ageingLayout = new QGridLayout(账龄页_);
+    ageingLayout->setContentsMargins(6, 6, 6, 6);
+    ageingLayout->setHorizontalSpacing(16);
+    ageingLayout->addWidget(标签账龄, 0, 0);
+    ageingLayout->addWidget(欠费账龄, 1, 0);
+    ageingLayout->addWidget(标签欠费患者, 0, 1);
+    ageingLayout->addWidget(欠费患者, 1, 1);
+    // Each list as wide as its columns; the bands need no more than their
+    // five rows.
+    for (ListGrid *list : {欠费账龄, 欠费患者}) {
+        int listWidth = list->frameWidth() * 2 + 20;
+        for (int c = 0; c < list->gridColumnCount(); ++c) listWidth += list->gridColumnWidth(c);
+        list->setFixedWidth(listWidth);
+    }
+    欠费账龄->setMaximumHeight(欠费账龄->horizontalHeader()->sizeHint().height() + 5 * 22 +
+                               欠费账龄->frameWidth() * 2 + 4);
+    ageingLayout->setAlignment(欠费账龄, Qt::AlignTop);
+    ageingLayout->setColumnStretch(2, 1);
     选择夹1->addTab(账龄页_, QStringLiteral("欠费账龄"));
 
     connect(按钮统计, &QPushButton::clicked, this, &IncomeStatementWindow::onStatementClicked);
@@ -149,7 +170,9 @@ IncomeStatementWindow::IncomeStatementWindow(QWidget *parent) : QWidget(parent, 
     resize(screen ? screen->availableGeometry().size() : QSize(1366, 728));
     setWindowState(Qt::WindowMaximized);
     layOut(width(), height());
-    收入分栏_->setSizes({560, 400});
+    int gridWidth = 收入明细->frameWidth() * 2 + 24;
+    for (int c = 0; c < 收入明细->gridColumnCount(); ++c) gridWidth += 收入明细->gridColumnWidth(c);
+    收入分栏_->setSizes({gridWidth, std::max(300, width() - gridWidth)});
 
     runStatement();
 }
@@ -208,6 +231,7 @@ void IncomeStatementWindow::showAccounts() {
         bands << accounts::ageingCells(band);
     bands << accounts::ageingCells(shown_.ageing.total);
     fill(欠费账龄, bands);
+    标签账龄->setText(QStringLiteral("欠费账龄（截至 ") + dateText(shownToday_) + u'）');
     QList<QStringList> debtors;
     for (const accounts::Debtor &debtor : shown_.ageing.debtors)
         debtors << accounts::debtorCells(debtor);

@@ -54,7 +54,9 @@ class IncomeStatementWindow : public QWidget {
     QChartView *图表收入;
     QChartView *图表构成;
     ListGrid *药品用量;
+    QLabel *标签账龄;
     ListGrid *欠费账龄;
+    QLabel *标签欠费患者;
     ListGrid *欠费患者;
 
   protected:

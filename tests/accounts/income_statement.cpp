@@ -12,7 +12,6 @@
 #include <QPieSeries>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -417,30 +416,57 @@ class IncomeStatementTest : public WindowTestCase {
         QCOMPARE(window.图表收入->chart()->series().size(), 1);
     }
 
+    // The page in view is printed through the list print, its range (or
+    // the day of the debts) in the heading and the title.
+    void printCarriesTheRangeInItsTitle_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("income") << 0 << u"收入统计表（2024-06-01\u00A0至\u00A02024-06-15）"_s
+                                << true << 3
+                                << QStringList{u"现金合计"_s, u"15.50"_s, u"2024-06-04"_s};
+        QTest::newRow("drugs") << 1 << u"药品用量表（2024-06-01\u00A0至\u00A02024-06-15）"_s
+                               << false << 1 << QStringList{u"阿莫西林胶囊"_s, u"2盒"_s};
+        // Four bands and their total, then the patients under a line of
+        // their own.
+        QTest::newRow("debts") << 2 << u"欠费账龄表（截至 2024-06-15）"_s << false << 7
+                               << QStringList{u"90天以上"_s, u"欠费最多的患者"_s, u"李四"_s};
+    }
     void printCarriesTheRangeInItsTitle() {
-        addVisit(u"2024-06-03 09:00:00"_s, u"张三"_s, u"12.50"_s);
-        addVisit(u"2024-06-04 09:00:00"_s, u"李四"_s, u"3.00"_s);
+        QFETCH(int, page);
+        QFETCH(QString, heading);
+        QFETCH(bool, landscape);
+        QFETCH(int, records);
+        QFETCH(QStringList, printed);
+        addVisit(u"2024-06-03 09:00:00"_s, u"张三"_s, u"12.50"_s, {}, {}, {}, {},
+                 {{u"西药处方"_s, u"15□阿莫西林胶囊□0.25g×24粒□2盒□0.5g□口服□12.5"_s}});
+        addVisit(u"2024-06-04 09:00:00"_s, u"李四"_s, u"3.00"_s, {}, {}, {}, u"3.00"_s);
         IncomeStatementWindow window;
+        window.选择夹1->setCurrentIndex(page);
         const QString pdf = QDir(run_->path()).filePath(u"income.pdf"_s);
-        int records = -1;
+        int printedRecords = -1;
         setReportShowHandler([&](ReportDocument &report) {
             auto *list = dynamic_cast<ListReport *>(&report);
             QVERIFY(list);
-            QCOMPARE(list->heading(), clinicProfile.clinicName +
-                                          u"收入统计表（2024-06-01\u00A0至\u00A02024-06-15）"_s);
-            QCOMPARE(list->title(), u"收入统计表（2024-06-01 至 2024-06-15）"_s);
-            QCOMPARE(list->pageLayout().orientation(), QPageLayout::Landscape);
+            QCOMPARE(list->heading(), clinicProfile.clinicName + heading);
+            QCOMPARE(list->title(), QString(heading).replace(u'\u00A0', u' '));
+            QCOMPARE(list->pageLayout().orientation(),
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
             QVERIFY(renderReportToPdf(report, pdf));
-            records = list->recordCount();
+            printedRecords = list->recordCount();
         });
         QTest::mouseClick(window.按钮打印, Qt::LeftButton);
-        QCOMPARE(records, 3);
+        QCOMPARE(printedRecords, records);
         const QString text = pdfText(pdf);
-        QVERIFY2(text.contains(u"现金合计"_s), qPrintable(text));
-        QString packed = text;
-        packed.remove(QRegularExpression(u"\\s"_s));
-        QVERIFY2(packed.contains(u"（2024-06-01至2024-06-15）"_s), qPrintable(text));
-        QVERIFY(text.contains(u"15.50"_s));
+        for (const QString &shown : printed) QVERIFY2(text.contains(shown), qPrintable(text));
+        // The heading may take two lines; its words are all there.
+        const auto packed = [](QString t) {
+            t.removeIf([](QChar c) { return c.isSpace(); });
+            return t;
+        };
+        QVERIFY2(packed(text).contains(packed(heading)), qPrintable(text));
     }
 
     // The export goes through the file dialog, which opens in the documents
@@ -536,13 +562,19 @@ class IncomeStatementTest : public WindowTestCase {
                 const QString line = western[int(random.bounded(3))];
                 const QString fee = line.section(u'□', 6);
                 const bool owes = random.bounded(6) == 0;
+                // One visit in four has a herbal prescription of seven doses
+                // at 5.78 a dose.
+                const bool herbs = random.bounded(4) == 0;
                 const qint64 id = addVisit(
                     dateTimeText(QDateTime(QDate(2024, 6, day), QTime(8 + i, 10))),
                     names[int(random.bounded(int(names.size())))], Money::fromText(fee).text(),
-                    random.bounded(4) == 0 ? u"56.00"_s : QString(),
-                    random.bounded(3) == 0 ? u"15.00"_s : QString(),
+                    herbs ? u"40.46"_s : QString(), random.bounded(3) == 0 ? u"15.00"_s : QString(),
                     random.bounded(4) == 0 ? u"20.00"_s : QString(), owes ? u"10.00"_s : QString(),
-                    {{u"西药处方"_s, line}});
+                    {{u"西药处方"_s, line},
+                     {u"中药处方"_s,
+                      herbs ? u"101□黄芪□饮片□15g□1.8☆102□当归□饮片□10g□3.5☆103□甘草□饮片□6g□0.48"_s
+                            : QString()},
+                     {u"中药剂次"_s, herbs ? u"7"_s : QString()}});
                 if (owes) owing << id;
             }
         }
@@ -555,6 +587,9 @@ class IncomeStatementTest : public WindowTestCase {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(200);
         window.grab().save(QDir(folder).filePath(u"income-statement.png"_s));
+        window.选择夹1->setCurrentIndex(1);
+        QTest::qWait(100);
+        window.grab().save(QDir(folder).filePath(u"income-statement-drugs.png"_s));
         window.选择夹1->setCurrentIndex(2);
         QTest::qWait(100);
         window.grab().save(QDir(folder).filePath(u"income-statement-debts.png"_s));
