@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "accounts/income_statement_window.h"
 #include "app/auto_backup.h"
 #include "app/backup.h"
 #include "app/restore_dialog.h"
@@ -60,6 +61,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         pictureButton(QStringLiteral("超级按钮门诊记录"), QStringLiteral("records"), 314);
     超级按钮患者资料库 =
         pictureButton(QStringLiteral("超级按钮患者资料库"), QStringLiteral("patients"), 403);
+    超级按钮收入统计 =
+        pictureButton(QStringLiteral("超级按钮收入统计"), QStringLiteral("income"), 490);
     透明标签2 = captionLabel(QStringLiteral("透明标签2"), QStringLiteral("日常接诊"), 超级按钮接诊);
     透明标签1 =
         captionLabel(QStringLiteral("透明标签1"), QStringLiteral("药品管理"), 超级按钮药品管理);
@@ -69,6 +72,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         captionLabel(QStringLiteral("透明标签3"), QStringLiteral("记录查询"), 超级按钮门诊记录);
     透明标签6 =
         captionLabel(QStringLiteral("透明标签6"), QStringLiteral("患者资料库"), 超级按钮患者资料库);
+    透明标签7 =
+        captionLabel(QStringLiteral("透明标签7"), QStringLiteral("收入统计"), 超级按钮收入统计);
 
     透明标签5 = new QLabel(area);
     透明标签5->setObjectName(QStringLiteral("透明标签5"));
@@ -101,6 +106,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     菜单项记录查询 =
         entry(菜单门诊记录, QStringLiteral("菜单项记录查询"), QStringLiteral("记录查询"));
     菜单项记账本 = entry(菜单门诊记录, QStringLiteral("菜单项记账本"), QStringLiteral("记账本"));
+    菜单项收入统计 =
+        entry(菜单门诊记录, QStringLiteral("菜单项收入统计"), QStringLiteral("收入统计"));
     菜单项药品管理 =
         entry(菜单基础数据, QStringLiteral("菜单项药品管理"), QStringLiteral("药品管理"));
     菜单项检查项目管理 =
@@ -121,11 +128,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     for (QWidget *button :
          {static_cast<QWidget *>(超级按钮接诊), static_cast<QWidget *>(超级按钮药品管理),
           static_cast<QWidget *>(超级按钮记账簿), static_cast<QWidget *>(超级按钮门诊记录),
-          static_cast<QWidget *>(超级按钮患者资料库)})
+          static_cast<QWidget *>(超级按钮患者资料库), static_cast<QWidget *>(超级按钮收入统计)})
         button->setEnabled(false);
     for (QAction *action :
-         {菜单项患者资料库, 菜单项记录查询, 菜单项记账本, 菜单项药品管理, 菜单项检查项目管理,
-          菜单项治疗项目管理, 菜单项西药经验方管理, 菜单项中药经验方管理})
+         {菜单项患者资料库, 菜单项记录查询, 菜单项记账本, 菜单项收入统计, 菜单项药品管理,
+          菜单项检查项目管理, 菜单项治疗项目管理, 菜单项西药经验方管理, 菜单项中药经验方管理})
         action->setEnabled(false);
 
     bindModeless(超级按钮患者资料库, 菜单项患者资料库, QStringLiteral("patients"),
@@ -139,6 +146,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
                  [] { return new VisitRecordsWindow; });
     bindModeless(超级按钮记账簿, 菜单项记账本, QStringLiteral("arrears"),
                  [] { return new ArrearsBookWindow; });
+    bindModeless(超级按钮收入统计, 菜单项收入统计, QStringLiteral("income"),
+                 [] { return new IncomeStatementWindow; });
     // The item catalogs and the template windows open modal from the menu.
     const auto bindModal = [this](QAction *action, std::function<QDialog *()> make) {
         action->setEnabled(true);

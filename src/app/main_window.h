@@ -12,7 +12,7 @@ class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 
-// The program's hub: five picture buttons down the left side, the menu bar,
+// The program's hub: six picture buttons down the left side, the menu bar,
 // the banner along the bottom and the tray icon. Closing it ends the program.
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -36,6 +36,7 @@ class MainWindow : public QMainWindow {
     PictureButton *超级按钮记账簿;
     PictureButton *超级按钮门诊记录;
     PictureButton *超级按钮患者资料库;
+    PictureButton *超级按钮收入统计;
     QLabel *透明标签1;
     QLabel *透明标签2;
     QLabel *透明标签3;
@@ -43,6 +44,7 @@ class MainWindow : public QMainWindow {
     QLabel *透明标签5;
     QLabel *透明标签6;
     QLabel *标签接诊医生;  // in the status line: the doctor at the desk
+    QLabel *透明标签7;
 
     QMenu *菜单基本设置;
     QMenu *菜单患者管理;
@@ -54,6 +56,7 @@ class MainWindow : public QMainWindow {
     QAction *菜单项患者资料库;
     QAction *菜单项记录查询;
     QAction *菜单项记账本;
+    QAction *菜单项收入统计;
     QAction *菜单项药品管理;
     QAction *菜单项检查项目管理;
     QAction *菜单项治疗项目管理;

@@ -1,7 +1,5 @@
 #include "db/clinic_database.h"
 
-#include "db/added_tables.h"
-
 #include <sqlite3.h>
 
 #include <QRegularExpression>
@@ -10,6 +8,8 @@
 #include "core/gb18030.h"
 #include "core/run_environment.h"
 #include "core/text.h"
+#include "db/added_tables.h"
+#include "db/money_sql.h"
 #include "db/text_match.h"
 
 namespace {
@@ -50,6 +50,7 @@ bool ClinicDatabase::open() {
     db_ = db;
     sqlite3_busy_timeout(db_, 5000);
     installClinicLike(db_);
+    installMoneySql(db_);
     // SQLite reads the header only when asked: a file of another kind must
     // fail here, not at the first write.
     if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) !=

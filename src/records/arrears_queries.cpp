@@ -1,7 +1,8 @@
 #include "records/arrears_queries.h"
 
 #include "core/money.h"
-
+#include "core/process_values.h"
+#include "core/run_environment.h"
 #include "core/text.h"
 #include "records/visit_queries.h"
 
@@ -85,14 +86,27 @@ bool settleVisits(const QList<qint64> &visitIds, QString *error) {
     if (!db.open()) return failed(db);
     WriteTransaction transaction(db);
     if (!transaction.active() || !db.openTable(kVisitTable)) return failed(db);
+    // Every repayment of one settlement carries the same moment.
+    const QString settledAt = dateTimeText(clinicNow());
     for (const qint64 id : visitIds) {
         const QString key = QString::number(id);
-        const ResultSet found =
-            db.query(QStringLiteral("select JZID from 接诊记录 where JZID = ") + key);
+        const ResultSet found = db.query(
+            QStringLiteral("select JZID, 患者ID, 姓名, 欠费 from 接诊记录 where JZID = ") + key);
         if (!found.ok()) return failed(db);
         if (found.rowCount() == 0) continue;
         if (!db.locate(QStringLiteral("JZID = ") + key) ||
             !db.updateCurrent({{QStringLiteral("欠费"), 0}}))
+            return failed(db);
+        // The amount settled is kept, so that the day's accounts count the
+        // money; a visit that owed nothing (settled meanwhile) brings none.
+        const Money owed = Money::fromText(found.text(0, 3));
+        if (owed > Money() &&
+            !db.insertRow(kRepaymentTable, {{QStringLiteral("JZID"), id},
+                                            {QStringLiteral("患者ID"), found.integer(0, 1)},
+                                            {QStringLiteral("姓名"), found.text(0, 2)},
+                                            {QStringLiteral("金额"), owed.text()},
+                                            {QStringLiteral("还款时间"), settledAt},
+                                            {QStringLiteral("用户名"), clinicProfile.userName}}))
             return failed(db);
     }
     if (!transaction.commit()) return failed(db);

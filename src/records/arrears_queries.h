@@ -46,10 +46,14 @@ QVector<TableModel::CellFunction> arrearsCells(const ResultSet &rows);
 // precision as the fee sums are, written with two decimals.
 QString owedSum(const QStringList &owedTexts);
 
+// The settled debts: one row per settled visit, the amount it owed.
+inline const QString kRepaymentTable = QStringLiteral("还款记录");
+
 // Settles the visits of the given keys together: each one's 欠费 becomes
-// the integer 0 and nothing else changes. A visit no longer in the file is
-// skipped. All of them are settled or, when anything fails, none; false then,
-// with the file unchanged.
+// the integer 0 and nothing else of the visit changes; the amount it owed
+// goes into 还款记录 with the moment (clinicNow) and the user. A visit no
+// longer in the file is skipped. All of them are settled or, when anything
+// fails, none; false then, with the file unchanged.
 bool settleVisits(const QList<qint64> &visitIds, QString *error = nullptr);
 
 }  // namespace records

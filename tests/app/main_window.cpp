@@ -75,6 +75,9 @@ class MainWindowTest : public QObject {
         QTest::newRow("patients") << "超级按钮患者资料库" << 403 << "透明标签6"
                                   << "患者资料库"
                                   << "PatientListWindow";
+        QTest::newRow("income") << "超级按钮收入统计" << 490 << "透明标签7"
+                                << "收入统计"
+                                << "IncomeStatementWindow";
     }
     void picturesAndCaptions() {
         QFETCH(QString, button);
@@ -138,7 +141,7 @@ class MainWindowTest : public QObject {
                                       "[&B]基础数据", "[&H]帮助"}));
         QCOMPARE(entryTexts(window->菜单基本设置), (QStringList{"诊所信息", "切换医生"}));
         QCOMPARE(entryTexts(window->菜单患者管理), QStringList{"患者资料库"});
-        QCOMPARE(entryTexts(window->菜单门诊记录), (QStringList{"记录查询", "记账本"}));
+        QCOMPARE(entryTexts(window->菜单门诊记录), (QStringList{"记录查询", "记账本", "收入统计"}));
         QCOMPARE(entryTexts(window->菜单基础数据),
                  (QStringList{"药品管理", "检查项目管理", "治疗项目管理", "西药经验方管理",
                               "中药经验方管理"}));
@@ -232,6 +235,20 @@ class MainWindowTest : public QObject {
         const QList<PatientListWindow *> open = findOpenPatientLists();
         QCOMPARE(open.size(), 1);
         QVERIFY(open.first()->isVisible());
+        delete open.first();
+    }
+
+    void incomeStatementOpensFromTheRecordsMenu() {
+        QVERIFY(window->菜单项收入统计->isEnabled());
+        window->菜单项收入统计->trigger();
+        window->菜单项收入统计->trigger();
+        QList<QWidget *> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() &&
+                w->metaObject()->className() == QByteArray("IncomeStatementWindow"))
+                open << w;
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open.first()->findChild<QWidget *>(QStringLiteral("收入明细")));
         delete open.first();
     }
 
