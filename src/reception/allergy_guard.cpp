@@ -182,25 +182,30 @@ QStringList prescribedDrugs(const ReceptionWindow &w) {
 bool allowLine(QWidget *page, const QString &drugName) {
     ReceptionWindow *window = receptionOf(page);
     if (!window) return true;
-    CautionNote *note = noteOf(page, false);
-    if (note) note->hide();
+    // The note of an earlier line stays until another line is added.
+    const auto adding = [page](const QString &note) {
+        CautionNote *shown = noteOf(page, !note.isEmpty());
+        if (shown && note.isEmpty()) shown->hide();
+        if (shown && !note.isEmpty()) shown->say(note);
+        return true;
+    };
 
     const allergy::Finding found = allergy::checkDrug(allergensOf(*window), drugName);
     switch (found.risk) {
         case allergy::Risk::None:
-            return true;
+            return adding(QString());
         case allergy::Risk::Caution:
-            if ((note = noteOf(page, true))) note->say(allergy::cautionNote(found));
-            return true;
+            return adding(allergy::cautionNote(found));
         case allergy::Risk::Match:
             break;
     }
     Confirmations &confirmations = Confirmations::of(*window);
-    if (confirmations.has(found)) return true;
-    if (!askYesNo(window, allergy::addQuestion(found), NoticeIcon::Question, NoticeTitle))
-        return false;
-    confirmations.confirm(found, clinicNow());
-    return true;
+    if (!confirmations.has(found)) {
+        if (!askYesNo(window, allergy::addQuestion(found), NoticeIcon::Question, NoticeTitle))
+            return false;
+        confirmations.confirm(found, clinicNow());
+    }
+    return adding(QString());
 }
 
 bool confirmBeforeSave(ReceptionWindow &window) {

@@ -128,9 +128,10 @@ void AllergyAtReceptionTest::init() {
     liquorice_ = pagetest::addHerb(u"甘草"_s, u"0.1"_s, u"GC"_s);
 }
 
-// 阿莫西林 asks, 否 the default, and 否 adds nothing; 头孢克肟 is added with a
-// quiet note in the page and no box; 维生素C asks nothing and clears the note.
-// The allergen comes from the register: binding does not copy it into the box.
+// 头孢克肟 is added with a quiet note in the page and no box; 阿莫西林 asks,
+// 否 the default, and 否 adds nothing (the note stays: no line came); 维生素C
+// asks nothing and clears the note. The allergen comes from the register:
+// binding does not copy it into the box.
 void AllergyAtReceptionTest::addingAsksOnlyWhenItMatters() {
     ReceptionWindow w;
     w.show();
@@ -139,18 +140,8 @@ void AllergyAtReceptionTest::addingAsksOnlyWhenItMatters() {
     QCOMPARE(w.编辑框过敏源->text(), QString());
     auto *page = w.findChild<WesternPage *>();
 
-    notices_->answers = {false};
-    addWestern(w, amoxicillin_);
-    QCOMPARE(notices_->notices.size(), 1);
-    QCOMPARE(notices_->lastText(), kAmoxicillinQuestion);
-    QCOMPARE(notices_->notices.last().buttons, NoticeButtons::YesNo);
-    QCOMPARE(notices_->notices.last().icon, NoticeIcon::Question);
-    QCOMPARE(page->lines().size(), 0);
-    // Nothing the doctor picked is lost: another quantity or drug may follow.
-    QCOMPARE(page->编辑框药品名称->text(), u"阿莫西林胶囊"_s);
-
     addWestern(w, cefixime_);
-    QCOMPARE(notices_->notices.size(), 1);
+    QCOMPARE(notices_->notices.size(), 0);
     QCOMPARE(column(page->高级表格2, 1), QStringList{u"头孢克肟分散片"_s});
     QLabel *caution = note(page);
     QVERIFY(caution);
@@ -158,6 +149,18 @@ void AllergyAtReceptionTest::addingAsksOnlyWhenItMatters() {
     QCOMPARE(caution->text(),
              u"注意：患者对青霉素过敏，头孢克肟分散片属头孢菌素类，与青霉素类可能交叉过敏。"_s);
     QVERIFY(page->高级表格2->rect().contains(caution->geometry()));
+
+    notices_->answers = {false};
+    addWestern(w, amoxicillin_);
+    QCOMPARE(notices_->notices.size(), 1);
+    QCOMPARE(notices_->lastText(), kAmoxicillinQuestion);
+    QCOMPARE(notices_->notices.last().buttons, NoticeButtons::YesNo);
+    QCOMPARE(notices_->notices.last().icon, NoticeIcon::Question);
+    QCOMPARE(column(page->高级表格2, 1), QStringList{u"头孢克肟分散片"_s});
+    QCOMPARE(w.编辑框西药费->text(), u"20.00"_s);
+    QVERIFY(caution->isVisible());
+    // Nothing the doctor picked is lost: another quantity or drug may follow.
+    QCOMPARE(page->编辑框药品名称->text(), u"阿莫西林胶囊"_s);
 
     addWestern(w, vitaminC_);
     QCOMPARE(notices_->notices.size(), 1);
@@ -171,6 +174,12 @@ void AllergyAtReceptionTest::addingAsksOnlyWhenItMatters() {
     addWestern(w, amoxicillin_);
     QCOMPARE(notices_->notices.size(), 2);
     QCOMPARE(column(page->高级表格2, 1).count(u"阿莫西林胶囊"_s), 2);
+
+    // Emptying the list takes the note away with the lines.
+    addWestern(w, cefixime_);
+    QVERIFY(caution->isVisible());
+    QTest::mouseClick(page->按钮清空, Qt::LeftButton);
+    QVERIFY(!caution->isVisible());
 }
 
 // A typed allergen counts as the register's does, on the herbal page as well;
