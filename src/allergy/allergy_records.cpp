@@ -33,12 +33,12 @@ RegisterAllergens registerAllergens(qint64 patientId) {
 bool recordOverrides(ClinicDatabase &db, qint64 visitId, qint64 patientId,
                      const QList<Override> &overrides, const QString &userName) {
     for (const Override &o : overrides) {
-        const FieldValues row = {{QStringLiteral("接诊ID"), visitId},
+        const FieldValues row = {{QStringLiteral("JZID"), visitId},
                                  {QStringLiteral("患者ID"), patientId},
                                  {QStringLiteral("过敏源"), o.allergen},
                                  {QStringLiteral("药品"), o.drug},
                                  {QStringLiteral("确认时间"), dateTimeText(o.confirmedAt)},
-                                 {QStringLiteral("用户"), userName}};
+                                 {QStringLiteral("用户名"), userName}};
         if (!db.insertRow(kConfirmTable, row)) return false;
     }
     return true;

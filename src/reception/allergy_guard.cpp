@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
+#include <QSet>
 
 #include "allergy/allergy_check.h"
 #include "core/process_values.h"
@@ -58,14 +58,20 @@ class Confirmations : public QObject {
             if (confirmed_.contains(key(f))) kept.insert(key(f), confirmed_.value(key(f)));
         confirmed_ = kept;
     }
+    // In the order of the lines that hold the drugs.
     QList<allergy::Override> overrides(const QStringList &drugs) const {
         QList<allergy::Override> found;
-        for (const allergy::Override &o : confirmed_)
-            if (drugs.contains(o.drug)) found.append(o);
-        std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
-            return std::tie(a.confirmedAt, a.drug, a.allergen) <
-                   std::tie(b.confirmedAt, b.drug, b.allergen);
-        });
+        QSet<QString> done;
+        for (const QString &drug : drugs) {
+            if (done.contains(drug)) continue;
+            done.insert(drug);
+            QList<allergy::Override> ofDrug;
+            for (const allergy::Override &o : confirmed_)
+                if (o.drug == drug) ofDrug.append(o);
+            std::sort(ofDrug.begin(), ofDrug.end(),
+                      [](const auto &a, const auto &b) { return a.allergen < b.allergen; });
+            found.append(ofDrug);
+        }
         return found;
     }
 

@@ -52,8 +52,8 @@ QStringList column(const ListGrid *grid, int column) {
 
 QStringList confirmations() {
     return rawSql(databasePath(),
-                  u"select 接诊ID||'|'||患者ID||'|'||过敏源||'|'||药品||'|'||"
-                  u"确认时间||'|'||用户 from 过敏确认 order by 1"_s);
+                  u"select JZID||'|'||患者ID||'|'||过敏源||'|'||药品||'|'||"
+                  u"确认时间||'|'||用户名 from 过敏确认 order by QRID"_s);
 }
 
 int visitCount() {
