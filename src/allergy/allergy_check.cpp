@@ -1,6 +1,6 @@
 #include "allergy/allergy_check.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace allergy {
 
@@ -117,11 +117,11 @@ QString classReason(const DrugClass &shared, const Allergen &allergen, const QSt
 }  // namespace
 
 QList<Allergen> readAllergens(const QString &allergenText, const DrugClasses &classes) {
-    static const QRegularExpression separators(
-        QStringLiteral("[\\s、,，;；/／|｜()（）\\[\\]【】。:：]+"));
     QList<Allergen> allergens;
-    const QStringList pieces = allergenText.normalized(QString::NormalizationForm_KC)
-                                   .split(separators, Qt::SkipEmptyParts);
+    // After the normalisation full-width signs are ASCII: ，；（）：／｜ need
+    // no place of their own.
+    const QStringList pieces =
+        splitAt(allergenText.normalized(QString::NormalizationForm_KC), u"、,;/|()[]【】。:");
     for (const QString &piece : pieces) {
         Allergen allergen;
         allergen.text = cleaned(piece);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include "core/gb18030.h"
@@ -24,8 +23,7 @@ quint64 pairKey(int first, int second) {
 // The fields of a dictionary line: blanks separate them; the list signs a
 // person may type out of habit do as well.
 QStringList fields(const QString &line) {
-    static const QRegularExpression separators(QStringLiteral("[\\s、,，;；]+"));
-    return line.split(separators, Qt::SkipEmptyParts);
+    return splitAt(line, u"、,，;；");
 }
 
 // The clinic may save its file from Notepad in either encoding.
@@ -37,6 +35,17 @@ QString decodeFileText(const QByteArray &bytes) {
 }
 
 }  // namespace
+
+QStringList splitAt(const QString &text, QStringView separators) {
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace() && !separators.contains(text[i])) continue;
+        if (i > start) pieces.append(text.mid(start, i - start));
+        start = i + 1;
+    }
+    return pieces;
+}
 
 QString comparable(const QString &text) {
     QString folded = text.normalized(QString::NormalizationForm_KC).toLower();

@@ -21,6 +21,11 @@ QString comparable(const QString &text);
 // name the same class; so do 解热镇痛药 and 解热镇痛类).
 QString classNameKey(const QString &comparableName);
 
+// The pieces of a text between separators: blanks and the characters given.
+// Written out rather than a regular expression: the first check of a day
+// then costs no pattern compiling.
+QStringList splitAt(const QString &text, QStringView separators);
+
 // Indexes into DrugClasses::classes(), in dictionary order.
 using ClassIndexes = QList<int>;
 

@@ -310,14 +310,15 @@ void AllergyCheckTest::timing() {
             if (allergy::checkDrug(allergens, drug, first).risk == Risk::Match) ++matches;
         checks << timer.nsecsElapsed();
     }
+    const qint64 firstCheck = checks.first();
     std::sort(checks.begin(), checks.end());
     QCOMPARE(matches, 2);  // 阿莫西林胶囊, 复方新诺明片
 
     qInfo(
-        "dictionary read: first %.3f ms, median %.3f ms; 20-line check: median %.3f ms, "
-        "slowest %.3f ms",
-        firstRead / 1e6, reads[reads.size() / 2] / 1e6, checks[checks.size() / 2] / 1e6,
-        checks.last() / 1e6);
+        "dictionary read: first %.3f ms, median %.3f ms; 20-line check: first %.3f ms, "
+        "median %.3f ms, slowest %.3f ms",
+        firstRead / 1e6, reads[reads.size() / 2] / 1e6, firstCheck / 1e6,
+        checks[checks.size() / 2] / 1e6, checks.last() / 1e6);
     QVERIFY2(firstRead < 10'000'000, "the dictionary took 10 ms or more to read");
     QVERIFY2(checks[checks.size() / 2] < 1'000'000, "a 20-line check took 1 ms or more");
 }
