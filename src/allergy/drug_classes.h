@@ -9,7 +9,7 @@
 // (every penicillin to 青霉素类, by the fragment 西林 in its name), what a
 // class is also called, and which classes may cross-react. They come from a
 // plain text file a person can read and extend: drug_classes.txt, compiled
-// into the program, and the clinic's own 药物类别.txt beside the database.
+// into the program, and the clinic's own 药物类别.txt beside the database file.
 namespace allergy {
 
 // The form in which names are compared: full-width letters, digits and signs
