@@ -26,6 +26,12 @@ const AddedTable kAddedTables[] = {
      u"患者ID integer, 姓名 text, 金额 text, 还款时间 text, 用户名 text);"
      u"create index 还款记录_时间 on 还款记录 (还款时间);"
      u"create index 还款记录_JZID on 还款记录 (JZID);"},
+    // A drug prescribed against a matching allergen on the doctor's word:
+    // one row per drug and allergen, written with the visit it belongs to.
+    {u"过敏确认",
+     u"create table 过敏确认 (QRID integer primary key autoincrement, JZID integer, "
+     u"患者ID integer, 过敏源 text, 药品 text, 确认时间 text, 用户名 text);"
+     u"create index 过敏确认_JZID on 过敏确认 (JZID);"},
 };
 
 QSet<QString> existingTables(sqlite3 *db) {

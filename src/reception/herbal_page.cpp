@@ -10,6 +10,7 @@
 
 #include "core/process_values.h"
 #include "db/clinic_database.h"
+#include "reception/allergy_guard.h"
 #include "reception/herb_pick_dialog.h"
 #include "reception/herb_template_save_dialog.h"
 #include "reception/page_support.h"
@@ -178,6 +179,7 @@ void HerbalPage::addLine() {
         showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
         return;
     }
+    if (!allergy_guard::allowLine(this, 编辑框药品名称中药->text())) return;
     const int row = 高级表格5->rowCountWithTitle();
     高级表格5->setRowCountWithTitle(row + 1);
     narrowAmountColumnIfNeeded();

@@ -103,6 +103,9 @@ VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QD
                       visit_record::visitRowFields(visit, savedAt, profile)))
         return failed(db.failureReason());
     const qint64 visitId = db.lastInsertKey();
+    if (!allergy::recordOverrides(db, visitId, visit.patientId, visit.allergyOverrides,
+                                  profile.userName))
+        return failed(db.failureReason());
     if (!transaction.commit()) return failed(db.failureReason());
 
     VisitSaveResult result;

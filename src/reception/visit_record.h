@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "allergy/allergy_records.h"
 #include "core/process_values.h"
 #include "db/clinic_database.h"
 
@@ -39,6 +40,10 @@ struct VisitRecord {
     QString westernFee, herbFee, examFee, treatmentFee, total;
     QString received, owed;
     QString advice;
+
+    // Drugs prescribed against a matching allergen on the doctor's word:
+    // written to 过敏确认 with the visit.
+    QList<allergy::Override> allergyOverrides;
 };
 
 // Where a save ended. A failed save changed nothing in the file; error says
@@ -76,7 +81,8 @@ bool dispensedQuantity(const QStringList &line, DispensedQuantity *out);
 
 // Saves the visit in one transaction: the dispensed counter of every western
 // and herbal line, in list order (a drug no longer in the catalog is skipped),
-// then the visit row. Either all of it lands or, on any failure, nothing.
+// then the visit row, then its allergy overrides. Either all of it lands or,
+// on any failure, nothing.
 VisitSaveResult saveVisit(const VisitRecord &visit, const QDateTime &savedAt,
                           const ClinicProfile &profile);
 // The same on a database the caller has opened (the benchmark, tests).

@@ -6,6 +6,7 @@
 
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "reception/allergy_guard.h"
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
 #include "reception/past_visits.h"
@@ -85,6 +86,7 @@ VisitRecord gatherVisit(const ReceptionWindow &w) {
     v.received = w.编辑框实际收取->text();
     v.owed = w.编辑框欠费->text();
     v.advice = w.组合框医嘱->currentText();
+    v.allergyOverrides = allergy_guard::confirmedOverrides(w);
     return v;
 }
 
@@ -99,6 +101,7 @@ bool saveFromWindow(ReceptionWindow &w) {
         return false;
     }
     w.vitalSigns()->fillIn();
+    if (!allergy_guard::confirmBeforeSave(w)) return false;
 
     const VisitSaveResult result = saveVisit(gatherVisit(w), clinicNow(), clinicProfile);
     if (!result.saved) {

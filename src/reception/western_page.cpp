@@ -8,6 +8,7 @@
 
 #include "core/process_values.h"
 #include "db/clinic_database.h"
+#include "reception/allergy_guard.h"
 #include "reception/drug_pick_dialog.h"
 #include "reception/page_support.h"
 #include "reception/reception_fees.h"
@@ -167,6 +168,7 @@ void WesternPage::addLine() {
         showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
         return;
     }
+    if (!allergy_guard::allowLine(this, 编辑框药品名称->text())) return;
     const int row = 高级表格2->rowCountWithTitle();
     高级表格2->setRowCountWithTitle(row + 1);
     narrowNameColumnIfNeeded();

@@ -28,6 +28,15 @@ QMessageBox::Icon boxIcon(NoticeIcon icon) {
 
 bool present(QWidget *parent, const Notice &notice) {
     if (installedAnswerer()) return installedAnswerer()(notice);
+    if (notice.buttons == NoticeButtons::YesNo) {
+        QMessageBox box(boxIcon(notice.icon), notice.title, notice.text,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        return box.exec() == QMessageBox::Yes;
+    }
     QMessageBox box(boxIcon(notice.icon), notice.title, notice.text,
                     notice.buttons == NoticeButtons::OkCancel
                         ? QMessageBox::Ok | QMessageBox::Cancel
@@ -48,6 +57,10 @@ void showNotice(QWidget *parent, const QString &text, NoticeIcon icon, const QSt
 
 bool askNotice(QWidget *parent, const QString &text, NoticeIcon icon, const QString &title) {
     return present(parent, {text, title, icon, NoticeButtons::OkCancel});
+}
+
+bool askYesNo(QWidget *parent, const QString &text, NoticeIcon icon, const QString &title) {
+    return present(parent, {text, title, icon, NoticeButtons::YesNo});
 }
 
 void setNoticeAnswerer(NoticeAnswerer answerer) {

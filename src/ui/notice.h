@@ -9,7 +9,7 @@ class QWidget;
 // titles and icons. Tests install an answerer that stands in for the user.
 
 enum class NoticeIcon { None, Error, Question, Exclamation, Information };
-enum class NoticeButtons { Ok, OkCancel };
+enum class NoticeButtons { Ok, OkCancel, YesNo };
 
 struct Notice {
     QString text;
@@ -23,6 +23,10 @@ void showNotice(QWidget *parent, const QString &text, NoticeIcon icon, const QSt
 // Asks with OK and Cancel; true when the user chose OK (Cancel or closing
 // the box abandon the action).
 bool askNotice(QWidget *parent, const QString &text, NoticeIcon icon, const QString &title);
+
+// Asks with 是 and 否, 否 the default (Enter and closing the box say no):
+// for a question whose careless yes could harm. True when the user chose 是.
+bool askYesNo(QWidget *parent, const QString &text, NoticeIcon icon, const QString &title);
 
 // Replaces the message box: the answerer receives each notice and returns
 // true for OK. An empty function restores the real message box.

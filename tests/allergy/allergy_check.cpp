@@ -1,0 +1,327 @@
+// The allergy check without any window: the matching table, the allergen
+// texts as doctors type them, the wording of the questions, the dictionary
+// file and the clinic's own additions to it, and how long it all takes.
+#include "allergy/allergy_check.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+#include "allergy/drug_classes.h"
+#include "clinic_test.h"
+#include "core/gb18030.h"
+#include "core/run_environment.h"
+
+using namespace Qt::StringLiterals;
+using allergy::Risk;
+
+Q_DECLARE_METATYPE(allergy::Risk)
+
+namespace {
+
+const allergy::DrugClasses &compiledIn() {
+    static const allergy::DrugClasses classes = allergy::loadDrugClasses(QString(), nullptr);
+    return classes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class AllergyCheckTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void matching_data();
+    void matching();
+    void allergenTexts_data();
+    void allergenTexts();
+    void wording();
+    void shippedDictionaryReadsCleanly();
+    void clinicFileExtendsTheDictionary();
+    void clinicFileInGbk();
+    void timing();
+};
+
+void AllergyCheckTest::matching_data() {
+    QTest::addColumn<QString>("allergens");
+    QTest::addColumn<QString>("drug");
+    QTest::addColumn<Risk>("risk");
+    QTest::addColumn<QString>("allergen");  // which allergen the finding names
+
+    // The allergen names the drug, or a fragment of its name.
+    QTest::newRow("drug itself") << u"阿莫西林"_s << u"阿莫西林胶囊"_s << Risk::Match
+                                 << u"阿莫西林"_s;
+    QTest::newRow("fragment") << u"头孢"_s << u"头孢克肟分散片"_s << Risk::Match << u"头孢"_s;
+    QTest::newRow("no class, own name")
+        << u"维生素C"_s << u"维生素C片"_s << Risk::Match << u"维生素C"_s;
+    QTest::newRow("ingredient") << u"甘草"_s << u"复方甘草片"_s << Risk::Match << u"甘草"_s;
+    QTest::newRow("other dosage form")
+        << u"双黄连口服液"_s << u"双黄连注射液"_s << Risk::Match << u"双黄连口服液"_s;
+    QTest::newRow("full-width, case") << u"ＶＣ"_s << u"vc泡腾片"_s << Risk::Match << u"VC"_s;
+    QTest::newRow("latin in any case") << u"smz"_s << u"SMZ片"_s << Risk::Match << u"smz"_s;
+
+    // The allergen names a class the drug belongs to.
+    QTest::newRow("class, penicillin")
+        << u"青霉素"_s << u"阿莫西林胶囊"_s << Risk::Match << u"青霉素"_s;
+    QTest::newRow("class name") << u"青霉素类"_s << u"注射用氨苄西林钠"_s << Risk::Match
+                                << u"青霉素"_s;
+    QTest::newRow("class alias") << u"头孢类"_s << u"头孢曲松钠"_s << Risk::Match << u"头孢"_s;
+    QTest::newRow("sulfa") << u"磺胺过敏"_s << u"复方新诺明片"_s << Risk::Match << u"磺胺"_s;
+    QTest::newRow("nsaid class") << u"解热镇痛药"_s << u"布洛芬缓释胶囊"_s << Risk::Match
+                                 << u"解热镇痛药"_s;
+    QTest::newRow("nsaid latin") << u"NSAIDs"_s << u"双氯芬酸钠肠溶片"_s << Risk::Match
+                                 << u"NSAIDs"_s;
+    QTest::newRow("iodine") << u"碘过敏"_s << u"碘海醇注射液"_s << Risk::Match << u"碘"_s;
+    QTest::newRow("benzathine") << u"青霉素"_s << u"注射用苄星青霉素"_s << Risk::Match
+                                << u"青霉素"_s;
+
+    // The allergen names another drug of the drug's class.
+    QTest::newRow("same class, penicillins")
+        << u"阿莫西林"_s << u"哌拉西林他唑巴坦"_s << Risk::Match << u"阿莫西林"_s;
+    QTest::newRow("same class, macrolides")
+        << u"阿奇霉素"_s << u"红霉素肠溶片"_s << Risk::Match << u"阿奇霉素"_s;
+    QTest::newRow("same class, quinolones")
+        << u"左氧氟沙星"_s << u"诺氟沙星胶囊"_s << Risk::Match << u"左氧氟沙星"_s;
+    QTest::newRow("same class, nsaids")
+        << u"阿司匹林"_s << u"对乙酰氨基酚片"_s << Risk::Match << u"阿司匹林"_s;
+    QTest::newRow("same class, aminoglycosides")
+        << u"庆大霉素"_s << u"阿米卡星注射液"_s << Risk::Match << u"庆大霉素"_s;
+    QTest::newRow("same class, tetracyclines")
+        << u"四环素"_s << u"盐酸多西环素片"_s << Risk::Match << u"四环素"_s;
+    QTest::newRow("herb under another name")
+        << u"天花粉"_s << u"栝楼根"_s << Risk::Match << u"天花粉"_s;
+
+    // Cross-reactive classes: a caution, not a match.
+    QTest::newRow("penicillin, cephalosporin")
+        << u"青霉素"_s << u"头孢克肟"_s << Risk::Caution << u"青霉素"_s;
+    QTest::newRow("cephalosporin, penicillin")
+        << u"头孢类"_s << u"阿莫西林胶囊"_s << Risk::Caution << u"头孢"_s;
+    QTest::newRow("penicillin, carbapenem")
+        << u"青霉素"_s << u"注射用美罗培南"_s << Risk::Caution << u"青霉素"_s;
+    QTest::newRow("iodine antiseptic, contrast")
+        << u"碘伏"_s << u"碘海醇注射液"_s << Risk::Caution << u"碘伏"_s;
+    QTest::newRow("insect herbs") << u"全蝎"_s << u"蜈蚣"_s << Risk::Caution << u"全蝎"_s;
+
+    // Several allergens in one text.
+    QTest::newRow("several, second matches")
+        << u"磺胺、青霉素"_s << u"阿莫西林胶囊"_s << Risk::Match << u"青霉素"_s;
+    QTest::newRow("several separators")
+        << u"磺胺，头孢类;链霉素"_s << u"链霉素注射液"_s << Risk::Match << u"链霉素"_s;
+    QTest::newRow("several, blank separated")
+        << u"磺胺 青霉素"_s << u"头孢呋辛酯片"_s << Risk::Caution << u"青霉素"_s;
+    QTest::newRow("match beats an earlier caution")
+        << u"青霉素；头孢"_s << u"头孢克肟"_s << Risk::Match << u"头孢"_s;
+
+    // Noise around the names.
+    QTest::newRow("skin test positive")
+        << u"青霉素皮试阳性"_s << u"阿莫西林胶囊"_s << Risk::Match << u"青霉素"_s;
+    QTest::newRow("skin test in brackets")
+        << u"青霉素（皮试+）"_s << u"阿莫西林胶囊"_s << Risk::Match << u"青霉素"_s;
+    QTest::newRow("sentence") << u"对青霉素过敏"_s << u"阿莫西林胶囊"_s << Risk::Match
+                              << u"青霉素"_s;
+    QTest::newRow("class drugs") << u"磺胺类药物过敏"_s << u"磺胺嘧啶片"_s << Risk::Match
+                                 << u"磺胺"_s;
+    QTest::newRow("对乙酰 keeps its 对")
+        << u"对乙酰氨基酚过敏"_s << u"布洛芬混悬液"_s << Risk::Match << u"对乙酰氨基酚"_s;
+
+    // Names that share characters and nothing else.
+    QTest::newRow("penicillin, azithromycin")
+        << u"青霉素"_s << u"阿奇霉素分散片"_s << Risk::None << QString();
+    QTest::newRow("amoxicillin, azithromycin")
+        << u"阿莫西林"_s << u"阿奇霉素"_s << Risk::None << QString();
+    QTest::newRow("cephalosporin, headache powder")
+        << u"头孢"_s << u"头痛粉"_s << Risk::None << QString();
+    QTest::newRow("headache powder, cephalosporin")
+        << u"头痛粉"_s << u"头孢克肟"_s << Risk::None << QString();
+    QTest::newRow("streptomycin, erythromycin")
+        << u"链霉素"_s << u"红霉素软膏"_s << Risk::None << QString();
+    QTest::newRow("pollen, trichosanthes root")
+        << u"花粉"_s << u"天花粉"_s << Risk::None << QString();
+    QTest::newRow("penicillin, vitamin")
+        << u"青霉素"_s << u"维生素C片"_s << Risk::None << QString();
+    QTest::newRow("ester, amide anaesthetic")
+        << u"普鲁卡因"_s << u"利多卡因注射液"_s << Risk::None << QString();
+
+    // Nothing to check against.
+    QTest::newRow("empty") << QString() << u"阿莫西林胶囊"_s << Risk::None << QString();
+    QTest::newRow("无") << u"无"_s << u"阿莫西林胶囊"_s << Risk::None << QString();
+    QTest::newRow("only separators")
+        << u" ，、 ;"_s << u"阿莫西林胶囊"_s << Risk::None << QString();
+    QTest::newRow("only noise") << u"过敏"_s << u"阿莫西林胶囊"_s << Risk::None << QString();
+    QTest::newRow("no drug name") << u"青霉素"_s << QString() << Risk::None << QString();
+}
+
+void AllergyCheckTest::matching() {
+    QFETCH(QString, allergens);
+    QFETCH(QString, drug);
+    QFETCH(Risk, risk);
+    QFETCH(QString, allergen);
+    const allergy::Finding found = allergy::checkDrug(allergens, drug, compiledIn());
+    QCOMPARE(found.risk, risk);
+    QCOMPARE(found.allergen, allergen);
+    QCOMPARE(found.drug, drug);
+}
+
+void AllergyCheckTest::allergenTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("allergens");
+    QTest::newRow("every separator")
+        << u"青霉素、头孢类，磺胺,链霉素;红霉素；碘 布洛芬　甘草"_s
+        << QStringList{u"青霉素"_s, u"头孢"_s, u"磺胺"_s,   u"链霉素"_s,
+                       u"红霉素"_s, u"碘"_s,   u"布洛芬"_s, u"甘草"_s};
+    QTest::newRow("noise and repeats") << u"青霉素皮试阳性、青霉素类过敏反应、无、磺胺类药物"_s
+                                       << QStringList{u"青霉素"_s, u"磺胺"_s};
+    QTest::newRow("nothing") << u"无"_s << QStringList{};
+    QTest::newRow("empty") << QString() << QStringList{};
+}
+
+void AllergyCheckTest::allergenTexts() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, allergens);
+    QStringList read;
+    for (const allergy::Allergen &a : allergy::readAllergens(text, compiledIn())) read << a.text;
+    QCOMPARE(read, allergens);
+}
+
+// The doctor reads these; they name the allergen, the drug and why.
+void AllergyCheckTest::wording() {
+    const auto check = [](const QString &allergens, const QString &drug) {
+        return allergy::checkDrug(allergens, drug, compiledIn());
+    };
+    const allergy::Finding amoxicillin = check(u"青霉素"_s, u"阿莫西林胶囊"_s);
+    QCOMPARE(allergy::addQuestion(amoxicillin),
+             u"患者对青霉素过敏，阿莫西林胶囊属青霉素类，确定要添加吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"维生素C"_s, u"维生素C片"_s)),
+             u"患者对维生素C过敏，确定要添加维生素C片吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"甘草"_s, u"复方甘草片"_s)),
+             u"患者对甘草过敏，复方甘草片含甘草，确定要添加吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"天花粉"_s, u"栝楼根"_s)),
+             u"患者对天花粉过敏，栝楼根即天花粉，确定要添加吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"栝楼根"_s, u"天花粉"_s)),
+             u"患者对栝楼根过敏，天花粉即栝楼根，确定要添加吗？"_s);
+    QCOMPARE(allergy::cautionNote(check(u"青霉素"_s, u"头孢克肟"_s)),
+             u"注意：患者对青霉素过敏，头孢克肟属头孢菌素类，与青霉素类可能交叉过敏。"_s);
+    QCOMPARE(allergy::cautionNote(check(u"全蝎"_s, u"蜈蚣"_s)),
+             u"注意：患者对全蝎过敏，蜈蚣与全蝎可能交叉过敏。"_s);
+    QCOMPARE(allergy::saveQuestion({amoxicillin, check(u"磺胺"_s, u"复方新诺明片"_s)}),
+             u"患者对青霉素、磺胺过敏，处方中有以下药品：\n"
+             u"阿莫西林胶囊属青霉素类\n复方新诺明片属磺胺类\n确定要保存吗？"_s);
+}
+
+// The file shipped with the program has every line in order and the classes
+// the check is known by.
+void AllergyCheckTest::shippedDictionaryReadsCleanly() {
+    QStringList problems;
+    const allergy::DrugClasses classes = allergy::loadDrugClasses(QString(), &problems);
+    QCOMPARE(problems, QStringList{});
+    for (const QString &name :
+         {u"青霉素类"_s, u"头孢菌素类"_s, u"磺胺类"_s, u"大环内酯类"_s, u"喹诺酮类"_s,
+          u"四环素类"_s, u"氨基糖苷类"_s, u"解热镇痛药"_s, u"NSAIDs"_s, u"碘造影剂"_s})
+        QVERIFY2(classes.find(name) >= 0, qPrintable(name));
+    // The readable copy in the source tree is the one compiled in.
+    QFile source(qEnvironmentVariable("CLINIC_SOURCE_DIR") + u"/src/allergy/drug_classes.txt"_s);
+    QFile compiled(u":/allergy/drug_classes.txt"_s);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QVERIFY(compiled.open(QIODevice::ReadOnly));
+    QCOMPARE(compiled.readAll(), source.readAll());
+}
+
+// The clinic's 药物类别.txt beside the database adds a class, adds a
+// fragment to a known class and a cross-reaction; a line it cannot use is
+// named with its number, and the rest still counts.
+void AllergyCheckTest::clinicFileExtendsTheDictionary() {
+    TestRunDirectory run;
+    QCOMPARE(allergy::clinicClassesFile(), QDir(run.path()).filePath(u"药物类别.txt"_s));
+    writeFile(allergy::clinicClassesFile(),
+              u"# 本院补充\n"
+              u"[药物类别]\n"
+              u"青霉素类 阿莫仙\n"
+              u"抗真菌药/唑类 康唑\n"
+              u"[交叉过敏]\n"
+              u"抗真菌药 四环素类\n"
+              u"抗真菌药 没有这类\n"
+              u"[别的]\n"_s.toUtf8());
+    QStringList problems;
+    const allergy::DrugClasses classes =
+        allergy::loadDrugClasses(allergy::clinicClassesFile(), &problems);
+    QCOMPARE(
+        problems,
+        (QStringList{u"药物类别.txt第7行：没有名为“没有这类”的类别，此类别未计入交叉过敏。"_s,
+                     u"药物类别.txt第8行：不认识的段落“[别的]”，应为[药物类别]或[交叉过敏]。"_s}));
+    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"阿莫仙胶囊"_s, classes).risk, Risk::Match);
+    QCOMPARE(allergy::checkDrug(u"唑类"_s, u"氟康唑胶囊"_s, classes).risk, Risk::Match);
+    QCOMPARE(allergy::checkDrug(u"酮康唑"_s, u"米诺环素"_s, classes).risk, Risk::Caution);
+    // Without the file, none of it.
+    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"阿莫仙胶囊"_s, compiledIn()).risk, Risk::None);
+}
+
+// Saved from Notepad on a Chinese Windows, the file is GBK.
+void AllergyCheckTest::clinicFileInGbk() {
+    TestRunDirectory run;
+    writeFile(allergy::clinicClassesFile(), gb18030::encode(u"[药物类别]\n抗真菌药 康唑\n"_s));
+    QStringList problems;
+    const allergy::DrugClasses classes =
+        allergy::loadDrugClasses(allergy::clinicClassesFile(), &problems);
+    QCOMPARE(problems, QStringList{});
+    QCOMPARE(allergy::checkDrug(u"抗真菌药"_s, u"氟康唑胶囊"_s, classes).risk, Risk::Match);
+}
+
+// The dictionary is read at start in well under 10 ms; checking a
+// prescription of 20 lines takes well under 1 ms.
+void AllergyCheckTest::timing() {
+    QElapsedTimer timer;
+    timer.start();
+    const allergy::DrugClasses first = allergy::loadDrugClasses(QString(), nullptr);
+    const qint64 firstRead = timer.nsecsElapsed();
+    QVERIFY(!first.classes().isEmpty());
+    QList<qint64> reads;
+    for (int i = 0; i < 20; ++i) {
+        timer.restart();
+        const allergy::DrugClasses again = allergy::loadDrugClasses(QString(), nullptr);
+        reads << timer.nsecsElapsed();
+        QCOMPARE(again.classes().size(), first.classes().size());
+    }
+    std::sort(reads.begin(), reads.end());
+
+    const QStringList prescription = {
+        u"阿莫西林胶囊"_s,     u"头孢克肟分散片"_s,   u"维生素C片"_s,
+        u"布洛芬缓释胶囊"_s,   u"复方甘草片"_s,       u"左氧氟沙星片"_s,
+        u"阿奇霉素分散片"_s,   u"氯雷他定片"_s,       u"蒙脱石散"_s,
+        u"奥美拉唑肠溶胶囊"_s, u"硝苯地平缓释片"_s,   u"二甲双胍片"_s,
+        u"葡萄糖注射液"_s,     u"0.9%氯化钠注射液"_s, u"地塞米松磷酸钠注射液"_s,
+        u"利巴韦林颗粒"_s,     u"板蓝根颗粒"_s,       u"双黄连口服液"_s,
+        u"复方新诺明片"_s,     u"庆大霉素注射液"_s};
+    QCOMPARE(prescription.size(), 20);
+    QList<qint64> checks;
+    int matches = 0;
+    for (int i = 0; i < 50; ++i) {
+        timer.restart();
+        const QList<allergy::Allergen> allergens =
+            allergy::readAllergens(u"青霉素皮试阳性、磺胺类，花粉"_s, first);
+        matches = 0;
+        for (const QString &drug : prescription)
+            if (allergy::checkDrug(allergens, drug, first).risk == Risk::Match) ++matches;
+        checks << timer.nsecsElapsed();
+    }
+    const qint64 firstCheck = checks.first();
+    std::sort(checks.begin(), checks.end());
+    QCOMPARE(matches, 2);  // 阿莫西林胶囊, 复方新诺明片
+
+    qInfo(
+        "dictionary read: first %.3f ms, median %.3f ms; 20-line check: first %.3f ms, "
+        "median %.3f ms, slowest %.3f ms",
+        firstRead / 1e6, reads[reads.size() / 2] / 1e6, firstCheck / 1e6,
+        checks[checks.size() / 2] / 1e6, checks.last() / 1e6);
+    QVERIFY2(firstRead < 10'000'000, "the dictionary took 10 ms or more to read");
+    QVERIFY2(checks[checks.size() / 2] < 1'000'000, "a 20-line check took 1 ms or more");
+}
+
+QTEST_GUILESS_MAIN(AllergyCheckTest)
+#include "allergy_check.moc"
