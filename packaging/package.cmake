@@ -24,7 +24,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Clinic developers <clinic@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "outpatient records of a village clinic")
 set(CPACK_PACKAGE_DESCRIPTION
-  "The outpatient program of a village clinic: patient register, visits with\n vital signs, prescriptions, examinations, treatments and fees, prints,\n catalogs, the book of unpaid fees, and backup and restore of its one\n SQLite database file.")
+  "The outpatient program of a village clinic: patient register, visits with\nvital signs, prescriptions, examinations, treatments and fees, prints,\ncatalogs, the book of unpaid fees, and backup and restore of its one\nSQLite database file.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

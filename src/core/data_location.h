@@ -15,7 +15,7 @@ inline constexpr const char *kDatabaseFileName = "wv638.db";
 inline constexpr const char *kBuildTreeMarker = "clinic-build-tree";
 
 struct DataLocation {
-    QString dataFolder;    // the folder of the database (and of the settings)
+    QString dataFolder;    // the folder of the database
     QString databasePath;  // the file in use
     bool portable = false;
     // A database of an older version left in a build's run folder that holds
@@ -31,19 +31,24 @@ DataLocation resolveDataLocation(const QString &executableFolder, const QString 
 // QStandardPaths::AppDataLocation).
 const DataLocation &activeDataLocation();
 
-// True when the file at path holds any row of the clinic's tables.
-bool databaseHoldsData(const QString &path);
+// True when the file at path reads as a database none of whose tables holds
+// a row. A file that cannot be read now (held by another program, a write
+// left unfinished, damaged) is not known to be empty.
+bool databaseKnownEmpty(const QString &path);
 
 // Moves an older build-folder database into the data folder: copied beside
-// its new place, checked (integrity_check, and every table's row count equal
-// to the old file's), then put in place and the old file renamed aside (never
-// deleted). An existing database in the data folder is never overwritten:
-// then nothing moves. *message says, in the doctor's words, where the data now
-// lives, or why it could not be moved (the old file then stays as it was).
+// its new place through SQLite's online backup, checked (integrity_check, and
+// every table's row count equal to the old file's), then put in place and the
+// old file renamed aside (never deleted). An existing database in the data
+// folder is never overwritten: then nothing moves. *message says, in the
+// doctor's words, where the data now lives (and whether the old file could
+// be renamed), or why it could not be moved (the old file then stays as it
+// was).
 bool moveOldDatabase(const QString &oldDatabase, const QString &dataFolder, QString *message);
 
-// Makes sure the data folder exists and holds a database, moving an old one
-// first and writing an empty one when there is none. False, with the reason
-// in *message, when the folder or the file cannot be made; *message may also
-// carry news (a moved database) on success.
+// Makes sure the data folder exists (made for its user alone) and holds a
+// database, moving an old one first and writing an empty one when there is
+// none. False, with the reason in *message, when the folder or the file
+// cannot be made or the old one cannot be moved; *message may also carry
+// news (a moved database) on success.
 bool prepareDataLocation(const DataLocation &location, QString *message);

@@ -1,8 +1,11 @@
 #include "core/data_location.h"
 
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +27,11 @@ class DataLocationTest : public QObject {
     void emptyBuildDatabaseIsNotMoved();
     void existingDataFolderDatabaseIsNeverOverwritten();
     void dataFolderThatCannotBeMadeWritesNothing();
+    void oldDatabaseHeldByAnotherProgramIsMovedOnceFree();
+    void oldDatabaseLeftMidWriteIsMovedAsLastSaved();
+    void movedDatabaseGetsANewFilesPermissions_data();
+    void movedDatabaseGetsANewFilesPermissions();
+    void oldFileThatCannotBeRenamedIsNotSaidToBe();
 
   private:
     QString exeFolder() const { return root_->filePath(u"bin"_s); }
@@ -37,6 +45,17 @@ class DataLocationTest : public QObject {
         QVERIFY(createDatabaseFile(path));
         if (!patient.isEmpty())
             rawSql(path, u"insert into 患者资料库 (姓名) values ("_s + u'\'' + patient + u"')"_s);
+    }
+    QStringList patients(const QString &path) {
+        return rawSql(path, u"select 姓名 from 患者资料库 order by 姓名"_s);
+    }
+    // The files the data folder holds, so that a failed move is seen to
+    // leave nothing there.
+    QStringList dataFolderFiles() const {
+        return QDir(dataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    static bool exec(sqlite3 *db, const char *sql) {
+        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     static QByteArray digest(const QString &path) {
         QFile file(path);
@@ -70,6 +89,10 @@ void DataLocationTest::dataFolderOtherwise() {
     QVERIFY(prepareDataLocation(location, &message));
     QVERIFY(isClinicDatabase(location.databasePath));
     QVERIFY(!QFileInfo::exists(beside()));
+    // Patients' records: no other user of the computer may look into it.
+    QCOMPARE(QFile::permissions(dataFolder()) &
+                 ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void DataLocationTest::oldBuildDatabaseIsMovedOnceAndKeptAside() {
@@ -134,6 +157,116 @@ void DataLocationTest::dataFolderThatCannotBeMadeWritesNothing() {
     QVERIFY2(message.contains(u"无法创建数据文件夹"_s), qPrintable(message));
     QCOMPARE(QDir(root_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(QDir(exeFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void DataLocationTest::oldDatabaseHeldByAnotherProgramIsMovedOnceFree() {
+    markBuildTree();
+    makeClinicFile(beside(), u"李四"_s);
+    const QByteArray old = digest(beside());
+    // Another program (an older copy of this one, a database browser) is in
+    // the middle of a write: nobody can read the file meanwhile.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open_v2(beside().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    QVERIFY(exec(other, "begin exclusive"));
+
+    const DataLocation held = resolveDataLocation(exeFolder(), dataFolder());
+    QCOMPARE(held.oldDatabase, beside());
+    QString message;
+    QVERIFY(!prepareDataLocation(held, &message));
+    QVERIFY2(message.contains(u"正被其他程序使用"_s), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(beside())), qPrintable(message));
+    QVERIFY2(dataFolderFiles().isEmpty(), qPrintable(dataFolderFiles().join(u' ')));
+    QVERIFY(exec(other, "rollback"));
+    sqlite3_close(other);
+    QCOMPARE(digest(beside()), old);
+
+    // Once the other program lets go, the next start moves the data.
+    const DataLocation free = resolveDataLocation(exeFolder(), dataFolder());
+    QVERIFY(prepareDataLocation(free, &message));
+    QCOMPARE(patients(free.databasePath), QStringList{u"李四"_s});
+    QVERIFY(!QFileInfo::exists(beside()));
+}
+
+void DataLocationTest::oldDatabaseLeftMidWriteIsMovedAsLastSaved() {
+    // An older copy stopped in the middle of a save (the power went): the
+    // file holds part of the unfinished write and its journal the pages as
+    // they were. Made here on a working file, frozen in that state by copying
+    // both files beside the executable while the write is still open.
+    markBuildTree();
+    const QString working = root_->filePath(u"working.db"_s);
+    makeClinicFile(working, u"李四"_s);
+    sqlite3 *writer = nullptr;
+    QCOMPARE(sqlite3_open_v2(working.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    // A one-page cache makes the write spill into the file before commit.
+    QVERIFY(exec(writer, "pragma cache_size = 1"));
+    QVERIFY(exec(writer, "begin"));
+    QVERIFY(exec(writer,
+                 "create table 填充 (x); with recursive n(i) as (select 1 union all select "
+                 "i + 1 from n where i < 2000) insert into 填充 select randomblob(200) "
+                 "from n"));
+    QVERIFY(QFile::copy(working, beside()));
+    QVERIFY(QFile::copy(working + u"-journal"_s, beside() + u"-journal"_s));
+    QVERIFY(exec(writer, "rollback"));
+    sqlite3_close(writer);
+    QVERIFY(digest(beside()) != digest(working));
+
+    const DataLocation location = resolveDataLocation(exeFolder(), dataFolder());
+    QCOMPARE(location.oldDatabase, beside());
+    QString message;
+    QVERIFY2(prepareDataLocation(location, &message), qPrintable(message));
+    QCOMPARE(patients(location.databasePath), QStringList{u"李四"_s});
+    QVERIFY(rawSql(location.databasePath, u"select name from sqlite_master where name = '填充'"_s)
+                .isEmpty());
+    QCOMPARE(rawSql(location.databasePath, u"pragma integrity_check"_s), QStringList{u"ok"_s});
+}
+
+void DataLocationTest::movedDatabaseGetsANewFilesPermissions_data() {
+    QTest::addColumn<int>("oldMode");
+    // Read-only: every save into the moved file would fail.
+    QTest::newRow("read-only") << int(QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ReadOther);
+    // Writable by everyone (a build folder opened up with chmod -R): any user
+    // of the computer could change the patients' records.
+    QTest::newRow("writable by everyone")
+        << int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+               QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
+void DataLocationTest::movedDatabaseGetsANewFilesPermissions() {
+    QFETCH(int, oldMode);
+    markBuildTree();
+    makeClinicFile(beside(), u"李四"_s);
+    QVERIFY(QFile::setPermissions(beside(), QFileDevice::Permissions(oldMode)));
+    const QString fresh = root_->filePath(u"fresh.db"_s);
+    makeClinicFile(fresh, QString());
+
+    const DataLocation location = resolveDataLocation(exeFolder(), dataFolder());
+    QString message;
+    QVERIFY2(prepareDataLocation(location, &message), qPrintable(message));
+    QCOMPARE(patients(location.databasePath), QStringList{u"李四"_s});
+    QCOMPARE(QFile::permissions(location.databasePath), QFile::permissions(fresh));
+}
+
+void DataLocationTest::oldFileThatCannotBeRenamedIsNotSaidToBe() {
+    // A build folder of another user's: readable, not writable.
+    markBuildTree();
+    makeClinicFile(beside(), u"李四"_s);
+    const QFileDevice::Permissions open = QFile::permissions(exeFolder());
+    QVERIFY(QFile::setPermissions(exeFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const auto reopen = qScopeGuard([&] { QFile::setPermissions(exeFolder(), open); });
+    if (QFileInfo(exeFolder()).isWritable())
+        QSKIP("this user writes into any folder (root); run the test as another user");
+
+    const DataLocation location = resolveDataLocation(exeFolder(), dataFolder());
+    QString message;
+    QVERIFY2(prepareDataLocation(location, &message), qPrintable(message));
+    QCOMPARE(patients(location.databasePath), QStringList{u"李四"_s});
+    QVERIFY2(!message.contains(u"已改名"_s), qPrintable(message));
+    QVERIFY2(message.contains(u"未能改名"_s), qPrintable(message));
+    QVERIFY(QFileInfo::exists(beside()));
 }
 
 QTEST_GUILESS_MAIN(DataLocationTest)
