@@ -60,29 +60,26 @@ int number(const QString &text, int from, int count) {
     return value;
 }
 
-// A stored date or date-time. The program writes YYYY-MM-DD HH:MM:SS, read
-// here without a parser; any other form (one-digit fields) goes through one.
-QDateTime storedDateTime(const QString &stored) {
+// The day of a stored date or date-time. The program writes YYYY-MM-DD
+// HH:MM:SS, read here without a parser (and without a QDateTime, whose local
+// time asks the system's time zone at every visit); any other form (one-digit
+// fields) goes through one.
+QDate storedDate(const QString &stored) {
     if (stored.size() >= 10 && isDigits(stored, 0, 4) && stored[4] == u'-' &&
-        isDigits(stored, 5, 2) && stored[7] == u'-' && isDigits(stored, 8, 2)) {
-        const QDate date(number(stored, 0, 4), number(stored, 5, 2), number(stored, 8, 2));
-        if (stored.size() == 19 && stored[10] == u' ' && isDigits(stored, 11, 2) &&
-            stored[13] == u':' && isDigits(stored, 14, 2) && stored[16] == u':' &&
-            isDigits(stored, 17, 2))
-            return QDateTime(
-                date, QTime(number(stored, 11, 2), number(stored, 14, 2), number(stored, 17, 2)));
-        if (stored.size() == 10) return QDateTime(date, QTime(0, 0));
-    }
-    const QString trimmed = stored.trimmed();
-    const QDate date = QDate::fromString(trimmed.section(u' ', 0, 0), QStringLiteral("yyyy-M-d"));
-    if (!date.isValid()) return {};
-    QTime time = QTime::fromString(trimmed.section(u' ', 1, 1, QString::SectionSkipEmpty),
-                                   QStringLiteral("H:m:s"));
-    return QDateTime(date, time.isValid() ? time : QTime(0, 0));
+        isDigits(stored, 5, 2) && stored[7] == u'-' && isDigits(stored, 8, 2) &&
+        (stored.size() == 10 || stored[10] == u' '))
+        return QDate(number(stored, 0, 4), number(stored, 5, 2), number(stored, 8, 2));
+    return QDate::fromString(stored.trimmed().section(u' ', 0, 0), QStringLiteral("yyyy-M-d"));
 }
 
-QDate storedDate(const QString &stored) {
-    return storedDateTime(stored).date();
+// The same with the time of day, for the trend chart's points.
+QDateTime storedDateTime(const QString &stored) {
+    const QDate date = storedDate(stored);
+    if (!date.isValid()) return {};
+    const QString clock = stored.trimmed().section(u' ', 1, 1, QString::SectionSkipEmpty);
+    QTime time = QTime::fromString(clock, QStringLiteral("H:m:s"));
+    if (!time.isValid()) time = QTime::fromString(clock, QStringLiteral("H:m"));
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0));
 }
 
 // The age at a visit: from the register's birth date when it holds one,
