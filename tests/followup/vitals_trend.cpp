@@ -161,18 +161,13 @@ void VitalsTrendTest::patientOrFileNotThere() {
     QCOMPARE(empty.标签患者->text(),
              QStringLiteral("李志强　高血压　血压测量 0 次，血糖测量 0 次"));
 
-    bool opened = false;
-    onNextModal([&opened](QWidget *modal) {
-        opened = true;
-        modal->close();
-    });
+    // No dialog opens (it would wait here for the user); a notice says why.
     VitalsTrendDialog::openFor(hid + 1, nullptr);
     QCOMPARE(notices_->lastText(), QStringLiteral("该患者已不在患者资料库中，无法显示趋势！"));
     QVERIFY(QFile::remove(run_->databasePath()));
     VitalsTrendDialog::openFor(hid, nullptr);
     QCOMPARE(notices_->lastText(), QStringLiteral("数据库连接失败，请稍后再试！"));
     QCOMPARE(notices_->notices.size(), 2);
-    QVERIFY(!opened);
 }
 
 void VitalsTrendTest::screenshot() {
