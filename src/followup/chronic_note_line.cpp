@@ -25,31 +25,39 @@ ChronicNoteLine::ChronicNoteLine(QWidget *parent) : QWidget(parent) {
 
 void ChronicNoteLine::showPatient(qint64 hid) {
     hid_ = hid;
-    标签慢病提示->clear();
-    标签慢病提示->setToolTip(QString());
+    setNote(QString());
     if (hid <= 0) return;
     // A file that cannot be read leaves the line empty: reception says what
     // matters about the file where it reads the patient.
     const followup::PatientVitals vitals = followup::loadPatientVitals(hid);
     if (!vitals.ok || !vitals.found) return;
-    const QString note = followup::dueNote(vitals);
-    标签慢病提示->setText(note);
-    标签慢病提示->setToolTip(note);
+    setNote(followup::dueNote(vitals));
 }
 
 void ChronicNoteLine::showSavedVisit(qint64 hid, qint64 visitId) {
     hid_ = hid;
     const followup::PatientVitals vitals = followup::loadPatientVitals(hid);
     if (!vitals.ok || !vitals.found) {
-        标签慢病提示->clear();
+        setNote(QString());
         return;
     }
     // A visit that measured none of the patient's diseases leaves them as
     // due as they were.
     QString note = followup::savedVisitNote(vitals, visitId);
     if (note.isEmpty()) note = followup::dueNote(vitals);
-    标签慢病提示->setText(note);
-    标签慢病提示->setToolTip(note);
+    setNote(note);
+}
+
+void ChronicNoteLine::setNote(const QString &note) {
+    note_ = note;
+    showNote();
+}
+
+void ChronicNoteLine::showNote() {
+    // Cut to the strip with "…"; the whole of it when the mouse rests on it.
+    标签慢病提示->setText(
+        标签慢病提示->fontMetrics().elidedText(note_, Qt::ElideRight, 标签慢病提示->width()));
+    标签慢病提示->setToolTip(note_);
 }
 
 void ChronicNoteLine::onTrendPressed() {
@@ -61,4 +69,5 @@ void ChronicNoteLine::resizeEvent(QResizeEvent *event) {
     const int star = 透明标签趋势->sizeHint().width();
     标签慢病提示->setGeometry(0, 0, std::max(0, width() - star - 4), height());
     透明标签趋势->setGeometry(width() - star, 0, star, height());
+    showNote();
 }

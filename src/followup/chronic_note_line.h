@@ -20,6 +20,8 @@ class ChronicNoteLine : public QWidget {
     // A visit just saved for the patient.
     void showSavedVisit(qint64 hid, qint64 visitId);
     qint64 patient() const { return hid_; }
+    // The whole note; the label shows as much of it as fits.
+    QString note() const { return note_; }
 
     QLabel *标签慢病提示;
     PressLabel *透明标签趋势;
@@ -31,5 +33,9 @@ class ChronicNoteLine : public QWidget {
     void onTrendPressed();
 
   private:
+    void setNote(const QString &note);
+    void showNote();
+
     qint64 hid_ = 0;
+    QString note_;
 };

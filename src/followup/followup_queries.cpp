@@ -454,15 +454,15 @@ NextStep patientStep(const PatientVitals &vitals, Disease disease) {
 
 namespace {
 
+// Short, for the strip above the patient's name: the date an overdue
+// follow-up was due is in the list and in the trend chart.
 QString dueText(Disease disease, const NextStep &step) {
     const QString name = diseaseName(disease);
     if (step.latest == Control::None) return name + QStringLiteral("尚无测量，请随访");
-    QString text;
-    if (step.due == Due::Overdue)
-        text = name + QStringLiteral("随访逾期") + QString::number(step.overdueDays) +
-               QStringLiteral("天（应于") + dateText(step.nextDate) + QStringLiteral("）");
-    else
-        text = name + QStringLiteral("随访") + dateText(step.nextDate) + QStringLiteral("到期");
+    QString text =
+        step.due == Due::Overdue
+            ? name + QStringLiteral("随访逾期") + QString::number(step.overdueDays) + u'天'
+            : name + QStringLiteral("随访") + dateText(step.nextDate) + QStringLiteral("到期");
     if (step.refer) text += QStringLiteral("，需转诊");
     return text;
 }
@@ -492,9 +492,12 @@ QString savedVisitNote(const PatientVitals &vitals, qint64 visitId) {
         const QString values = hypertension
                                    ? pressureValues(saved->systolicText, saved->diastolicText)
                                    : saved->glucoseText;
-        parts << QStringLiteral("本次") + diseaseName(disease) + u' ' + values + u' ' +
-                     controlText(step.latest) + QStringLiteral("：") + step.action +
-                     QStringLiteral("，下次") + dateText(step.nextDate);
+        QString part = QStringLiteral("本次") + diseaseName(disease) + u' ' + values + u' ' +
+                       controlText(step.latest);
+        if (step.refer)
+            part += step.latest == Control::Emergency ? QStringLiteral("，立即转诊")
+                                                      : QStringLiteral("，需转诊");
+        parts << part + QStringLiteral("，") + dateText(step.nextDate) + QStringLiteral("前随访");
     }
     return parts.join(QStringLiteral("；"));
 }

@@ -377,8 +377,8 @@ void FollowUpListTest::onePatientsSeriesAndNotes() {
 
     // Just saved: the pressure is the second poor result in a row.
     QCOMPARE(savedVisitNote(vitals, last),
-             QStringLiteral("本次高血压 156/92 未达标：转诊，两周内随访，下次2024-06-29；"
-                            "本次糖尿病 6.1 达标：三个月内随访，下次2024-09-15"));
+             QStringLiteral("本次高血压 156/92 未达标，需转诊，2024-06-29前随访；"
+                            "本次糖尿病 6.1 达标，2024-09-15前随访"));
     // A visit that measured nothing of the patient's diseases says nothing.
     QCOMPARE(savedVisitNote(vitals, last + 100), QString());
     QCOMPARE(dueNote(vitals), QStringLiteral("高血压随访2024-06-29到期，需转诊"));
@@ -386,8 +386,7 @@ void FollowUpListTest::onePatientsSeriesAndNotes() {
     setClinicNow(QDateTime(QDate(2024, 6, 14), QTime(10, 0)));
     vitals = loadPatientVitals(hid);
     // The day before: the visit of the 15th has not happened yet.
-    QCOMPARE(dueNote(vitals), QStringLiteral("高血压随访逾期29天（应于2024-05-16），需转诊；"
-                                             "糖尿病随访逾期91天（应于2024-03-15）"));
+    QCOMPARE(dueNote(vitals), QStringLiteral("高血压随访逾期29天，需转诊；糖尿病随访逾期91天"));
 }
 
 QTEST_GUILESS_MAIN(FollowUpListTest)

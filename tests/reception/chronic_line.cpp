@@ -3,6 +3,7 @@
 // classification and next date once a visit with a measurement is saved, and
 // the star label that opens the bound patient's trend chart. None of it asks
 // anything: no message box comes from it.
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +52,11 @@ void addVisit(qint64 hid, const QString &date, const QString &systolic, const QS
 }
 
 QString line(const ReceptionWindow &w) {
-    return w.patientBlock()->noteLine()->标签慢病提示->text();
+    return w.patientBlock()->noteLine()->note();
+}
+
+QLabel *shownLine(const ReceptionWindow &w) {
+    return w.patientBlock()->noteLine()->标签慢病提示;
 }
 
 }  // namespace
@@ -65,6 +70,7 @@ class ChronicLineTest : public ReceptionTestCase {
     void dueOrOverdueWhileBound();
     void savedVisitShowsItsClassification();
     void starOpensTheBoundPatientsTrend();
+    void screenshot();
 };
 
 void ChronicLineTest::dueOrOverdueWhileBound() {
@@ -90,11 +96,12 @@ void ChronicLineTest::dueOrOverdueWhileBound() {
     typeText(w.编辑框姓名, QStringLiteral("张三丰"));
     QCOMPARE(currentPatientId, zhang);
     // Pressure overdue since 15 March; glucose good, due 1 June, overdue too.
-    QCOMPARE(line(w), QStringLiteral("高血压随访逾期92天（应于2024-03-15）；"
-                                     "糖尿病随访逾期14天（应于2024-06-01）"));
+    QCOMPARE(line(w), QStringLiteral("高血压随访逾期92天；糖尿病随访逾期14天"));
+    QCOMPARE(shownLine(w)->text(), line(w));
     // A name that binds nobody empties it.
     typeText(w.编辑框姓名, QStringLiteral("x"));
     QCOMPARE(line(w), QString());
+    QCOMPARE(shownLine(w)->text(), QString());
 
     // Good on 1 June: next in September, nothing to say.
     w.编辑框姓名->clear();
@@ -114,23 +121,29 @@ void ChronicLineTest::dueOrOverdueWhileBound() {
 
 void ChronicLineTest::savedVisitShowsItsClassification() {
     const qint64 zhang =
-        addPatient(QStringLiteral("张三丰"), QStringLiteral("是"), QStringLiteral("否"));
+        addPatient(QStringLiteral("张三丰"), QStringLiteral("是"), QStringLiteral("是"));
     addVisit(zhang, QStringLiteral("2024-06-01 09:00:00"), QStringLiteral("152"),
              QStringLiteral("92"), QString());
     ReceptionWindow w;
     w.show();
     typeText(w.编辑框姓名, QStringLiteral("张三丰"));
-    QCOMPARE(line(w), QStringLiteral("高血压随访2024-06-15到期"));
+    QCOMPARE(line(w), QStringLiteral("高血压随访2024-06-15到期；糖尿病尚无测量，请随访"));
 
     w.编辑框收缩压->setText(QStringLiteral("156"));
     w.编辑框舒张压->setText(QStringLiteral("94"));
+    w.编辑框血糖->setText(QStringLiteral("16.7"));
     w.编辑框初步诊断->setText(QStringLiteral("高血压病"));
     QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
     QCOMPARE(notices_->lastText(), QStringLiteral("保存成功！"));
     // The window is reset for the next patient; the line keeps what the save
     // came to: the second poor result in a row.
     QCOMPARE(w.编辑框姓名->text(), QString());
-    QCOMPARE(line(w), QStringLiteral("本次高血压 156/94 未达标：转诊，两周内随访，下次2024-06-29"));
+    QCOMPARE(line(w), QStringLiteral("本次高血压 156/94 未达标，需转诊，2024-06-29前随访；"
+                                     "本次糖尿病 16.7 急，立即转诊，2024-06-29前随访"));
+    // Longer than the strip: cut with "…", the whole of it under the mouse.
+    QVERIFY(shownLine(w)->text().endsWith(u'…'));
+    QVERIFY(line(w).startsWith(shownLine(w)->text().chopped(1)));
+    QCOMPARE(shownLine(w)->toolTip(), line(w));
     QCOMPARE(notices_->notices.size(), 1);
 
     // A visit that measured none of the patient's diseases leaves the
@@ -170,6 +183,22 @@ void ChronicLineTest::starOpensTheBoundPatientsTrend() {
     QTest::mouseClick(star, Qt::LeftButton);
     QCOMPARE(opened, 1);
     QVERIFY2(patient.startsWith(QStringLiteral("张三丰　高血压")), qPrintable(patient));
+}
+
+void ChronicLineTest::screenshot() {
+    const QString folder = qEnvironmentVariable("CLINIC_SHOT_DIR");
+    if (folder.isEmpty()) QSKIP("no screenshot asked for");
+    const qint64 zhang =
+        addPatient(QStringLiteral("张三丰"), QStringLiteral("是"), QStringLiteral("是"));
+    addVisit(zhang, QStringLiteral("2024-03-01 09:00:00"), QStringLiteral("150"),
+             QStringLiteral("95"), QStringLiteral("6.0"));
+    ReceptionWindow w;
+    w.setWindowState(Qt::WindowNoState);
+    w.show();
+    w.resize(1366, 768);
+    typeText(w.编辑框姓名, QStringLiteral("张三丰"));
+    QCoreApplication::processEvents();
+    w.grab().save(QDir(folder).filePath(QStringLiteral("reception-chronic.png")));
 }
 
 QTEST_MAIN(ChronicLineTest)
