@@ -13,7 +13,11 @@
 // (c) the trend chart of one patient with 300 measured visits: reading them,
 //     building the dialog, showing it and painting it once, against the raw
 //     loop over the patient's query.
-// Each is run five times; the best run counts.
+// Each is run five times; the best run counts. Besides the time on the clock
+// the list also prints the processor time of the process, which the other
+// programs of a busy machine do not stretch.
+#include <time.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -36,6 +40,35 @@ namespace {
 
 QString ratio(double program, double raw) {
     return QString::number(program / raw, 'f', 2);
+}
+
+double processorMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The best of kRuns runs on the clock and, apart, in processor time.
+struct Timing {
+    double wall = 0, processor = 0;
+};
+Timing bestTiming(const std::function<void()> &run) {
+    Timing best{1e300, 1e300};
+    for (int i = 0; i < bench::kRuns; ++i) {
+        QElapsedTimer clock;
+        const double before = processorMilliseconds();
+        clock.start();
+        run();
+        best.wall = std::min(best.wall, clock.nsecsElapsed() / 1e6);
+        best.processor = std::min(best.processor, processorMilliseconds() - before);
+    }
+    return best;
+}
+
+QString goal(const Timing &program, const Timing &raw) {
+    const bool met = program.wall / raw.wall <= 1.5 && program.wall < 1000;
+    return met ? QStringLiteral("  (goal ≤ 1.50 and under 1 s met)")
+               : QStringLiteral("  (goal ≤ 1.50 and under 1 s NOT met)");
 }
 
 // One patient with hypertension and diabetes and the given number of visits,
@@ -100,31 +133,34 @@ int main(int argc, char *argv[]) {
     const QString visitSql = followup::measuredVisitsSql();
     int patientRows = 0, visitRows = 0;
     qint64 sink = 0;
-    const double raw = bench::bestMilliseconds([&] {
+    const Timing raw = bestTiming([&] {
         sink += bench::rawScan(path, patientSql, &patientRows);
         sink += bench::rawScan(path, visitSql, &visitRows);
     });
     followup::FollowUpList list;
-    const double computed = bench::bestMilliseconds([&] { list = followup::loadFollowUps({}); });
+    const Timing computed = bestTiming([&] { list = followup::loadFollowUps({}); });
     if (!list.ok) qFatal("the list could not be read");
     ChronicFollowUpWindow window;
-    const double shown = bench::bestMilliseconds([&] { window.runQuery(); });
+    const Timing shown = bestTiming([&] { window.runQuery(); });
     if (window.随访列表->rowCountWithTitle() - 1 != list.rows.size())
         qFatal("the window shows %d rows, the list has %d",
                window.随访列表->rowCountWithTitle() - 1, int(list.rows.size()));
     if (sink == 0) qFatal("nothing was read");
 
+    const auto line = [&](const char *what, const Timing &t) {
+        out << what << bench::ms(t.wall, 1) << "  ratio " << ratio(t.wall, raw.wall) << goal(t, raw)
+            << "\n"
+            << "      processor time " << bench::ms(t.processor, 1) << "  ratio "
+            << ratio(t.processor, raw.processor) << "\n";
+    };
     out << "follow-up list: " << patientRows << " chronic patients, " << visitRows
         << " measured visits read, " << list.rows.size() << " rows, best of " << bench::kRuns
         << "\n"
-        << "  raw sqlite3 loop over both queries   " << bench::ms(raw, 1) << "\n"
-        << "  list worked out (loadFollowUps)       " << bench::ms(computed, 1) << "  ratio "
-        << ratio(computed, raw)
-        << (computed / raw <= 1.5 && computed < 1000 ? "  (goal met)" : "  (goal NOT met)") << "\n"
-        << "  window reload with the grid filled    " << bench::ms(shown, 1) << "  ratio "
-        << ratio(shown, raw)
-        << (shown / raw <= 1.5 && shown < 1000 ? "  (goal met)" : "  (goal NOT met)") << "\n"
-        << "  figures: 高血压 " << list.hypertension.managed << "/" << list.hypertension.standard
+        << "  raw sqlite3 loop over both queries   " << bench::ms(raw.wall, 1) << "\n"
+        << "      processor time " << bench::ms(raw.processor, 1) << "\n";
+    line("  list worked out (loadFollowUps)      ", computed);
+    line("  window reload with the grid filled   ", shown);
+    out << "  figures: 高血压 " << list.hypertension.managed << "/" << list.hypertension.standard
         << "/" << list.hypertension.controlled << ", 糖尿病 " << list.diabetes.managed << "/"
         << list.diabetes.standard << "/" << list.diabetes.controlled << "\n";
     out.flush();
@@ -147,14 +183,14 @@ int main(int argc, char *argv[]) {
     };
     const double opening = openTrend(false);
     const double openingAll = openTrend(true);
-    const auto goal = [](double ms) {
+    const auto fast = [](double ms) {
         return ms < 200 ? "  (goal 200 ms met)" : "  (goal 200 ms NOT met)";
     };
     out << "trend chart of " << points << " measured visits (" << trendRows << " rows read)\n"
         << "  raw sqlite3 loop over the patient's query    " << bench::ms(rawTrend, 1) << "\n"
         << "  read, built, shown, painted (last 24)        " << bench::ms(opening, 1)
-        << goal(opening) << "\n"
+        << fast(opening) << "\n"
         << "  the same with all points                     " << bench::ms(openingAll, 1)
-        << goal(openingAll) << "\n";
+        << fast(openingAll) << "\n";
     return 0;
 }
