@@ -1,6 +1,5 @@
 #include "followup/followup_queries.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSaveFile>
 #include <algorithm>
