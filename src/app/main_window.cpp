@@ -25,6 +25,7 @@
 #include "catalogs/western_template_list_window.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "followup/chronic_follow_up_window.h"
 #include "patients/patient_list_window.h"
 #include "reception/reception_window.h"
 #include "records/arrears_book_window.h"
@@ -108,6 +109,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     菜单项记账本 = entry(菜单门诊记录, QStringLiteral("菜单项记账本"), QStringLiteral("记账本"));
     菜单项收入统计 =
         entry(菜单门诊记录, QStringLiteral("菜单项收入统计"), QStringLiteral("收入统计"));
+    菜单项慢病随访 =
+        entry(菜单门诊记录, QStringLiteral("菜单项慢病随访"), QStringLiteral("慢病随访"));
     菜单项药品管理 =
         entry(菜单基础数据, QStringLiteral("菜单项药品管理"), QStringLiteral("药品管理"));
     菜单项检查项目管理 =
@@ -148,6 +151,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
                  [] { return new ArrearsBookWindow; });
     bindModeless(超级按钮收入统计, 菜单项收入统计, QStringLiteral("income"),
                  [] { return new IncomeStatementWindow; });
+    // The chronic patients' follow-up list has a menu entry only.
+    bindModeless(nullptr, 菜单项慢病随访, QStringLiteral("followup"),
+                 [] { return new ChronicFollowUpWindow; });
     // The item catalogs and the template windows open modal from the menu.
     const auto bindModal = [this](QAction *action, std::function<QDialog *()> make) {
         action->setEnabled(true);

@@ -57,6 +57,7 @@ class MainWindow : public QMainWindow {
     QAction *菜单项记录查询;
     QAction *菜单项记账本;
     QAction *菜单项收入统计;
+    QAction *菜单项慢病随访;
     QAction *菜单项药品管理;
     QAction *菜单项检查项目管理;
     QAction *菜单项治疗项目管理;

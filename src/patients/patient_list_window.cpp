@@ -11,6 +11,7 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "followup/vitals_trend_dialog.h"
 #include "patients/patient_add_dialog.h"
 #include "patients/patient_edit_dialog.h"
 #include "patients/patient_queries.h"
@@ -20,6 +21,7 @@
 #include "ui/named.h"
 #include "ui/notice.h"
 #include "ui/picture_button.h"
+#include "ui/press_label.h"
 
 namespace {
 
@@ -56,6 +58,10 @@ PatientListWindow::PatientListWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     编辑框姓名->setGeometry(196, 20, 180, 28);
     按钮查找->setGeometry(386, 19, 72, 30);
     分组框2->setGeometry(分组框3->geometry().right() + 12, 0, 472, 66);
+    透明标签趋势 =
+        named(new PressLabel(QStringLiteral("☆趋势☆"), 分组框1), QStringLiteral("透明标签趋势"));
+    透明标签趋势->setGeometry(分组框2->geometry().right() + 16, 26, 70, 22);
+    透明标签趋势->setToolTip(QStringLiteral("所选患者的血压、血糖趋势图"));
 
     高级表格1 = named(new ListGrid(this), QStringLiteral("高级表格1"));
     高级表格1->setColumns(patients::listColumns());
@@ -67,6 +73,7 @@ PatientListWindow::PatientListWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     connect(超级按钮修改, &QToolButton::clicked, this, &PatientListWindow::onModifyClicked);
     connect(超级按钮删除, &QToolButton::clicked, this, &PatientListWindow::onDeleteClicked);
     connect(超级按钮打印, &QToolButton::clicked, this, &PatientListWindow::onPrintClicked);
+    connect(透明标签趋势, &PressLabel::pressed, this, &PatientListWindow::onTrendPressed);
 
     // Created at the size of the desktop; resizing keeps the layout rules.
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -148,4 +155,10 @@ void PatientListWindow::onPrintClicked() {
             return date.isValid() ? dateText(date) : text;
         },
         this);
+}
+
+void PatientListWindow::onTrendPressed() {
+    const int row = 高级表格1->cursorRow();
+    if (row <= 0) return;
+    VitalsTrendDialog::openFor(leadingWholeNumber(高级表格1->text(row, patients::kHid)), this);
 }

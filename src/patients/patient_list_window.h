@@ -8,6 +8,7 @@ class QLineEdit;
 class QPushButton;
 class ListGrid;
 class PictureButton;
+class PressLabel;
 
 // The patient register: every patient of 患者资料库 in one list, searched by
 // name or pinyin code, with add, modify, delete and print.
@@ -29,6 +30,7 @@ class PatientListWindow : public QWidget {
     QLabel *标签查找;
     QLineEdit *编辑框姓名;
     QPushButton *按钮查找;
+    PressLabel *透明标签趋势;  // the selected patient's blood pressure and glucose trend
     ListGrid *高级表格1;
 
   protected:
@@ -40,6 +42,7 @@ class PatientListWindow : public QWidget {
     void onModifyClicked();
     void onDeleteClicked();
     void onPrintClicked();
+    void onTrendPressed();
 
   private:
     void layOut(int width, int height);

@@ -11,6 +11,7 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "followup/chronic_note_line.h"
 #include "patients/patient_queries.h"
 #include "reception/leave_check.h"
 #include "reception/page_support.h"
@@ -143,6 +144,10 @@ void PatientBlock::build() {
     w_.按钮添加患者 = named(new QPushButton(QStringLiteral("添加到患者资料库"), w_.分组框6),
                             QStringLiteral("按钮添加患者"));
     w_.按钮添加患者->setGeometry(260, 7, 146, 28);
+
+    // The chronic patients' quiet line, in the free strip above the name.
+    noteLine_ = new ChronicNoteLine(box);
+    noteLine_->setGeometry(8, 1, 404, 15);
 }
 
 bool PatientBlock::isUnbound() const {
@@ -296,6 +301,7 @@ void PatientBlock::onIdWritten(const QString &text) {
     ResultSet rows = db.query(reception::pinyinByIdSql(text));
     db.close();
     currentPatientPinyin = rows.next() ? rows.text(QStringLiteral("拼音简码")) : QString();
+    noteLine_->showPatient(currentPatientId);
 }
 
 // ---- Age and birthday ----

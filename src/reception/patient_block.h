@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+class ChronicNoteLine;
 class QDateTime;
 class ReceptionWindow;
 struct RegisterPatientView;
@@ -23,6 +24,8 @@ class PatientBlock : public QObject {
     void lookUpName();
     // True while 编辑框id holds exactly "0" (a fresh window holds "").
     bool isUnbound() const;
+    // The chronic patients' line of the block (due follow-ups, the trend).
+    ChronicNoteLine *noteLine() const { return noteLine_; }
 
   private slots:
     void onNameChanged();
@@ -52,4 +55,5 @@ class PatientBlock : public QObject {
                      const QString &message);
 
     ReceptionWindow &w_;
+    ChronicNoteLine *noteLine_ = nullptr;
 };

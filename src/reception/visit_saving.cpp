@@ -7,9 +7,11 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "reception/allergy_guard.h"
+#include "followup/chronic_note_line.h"
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
 #include "reception/past_visits.h"
+#include "reception/patient_block.h"
 #include "reception/reception_fees.h"
 #include "reception/reception_print.h"
 #include "reception/reception_window.h"
@@ -112,9 +114,12 @@ bool saveFromWindow(ReceptionWindow &w) {
         return false;
     }
     showNotice(&w, kSavedText, NoticeIcon::Information, NoticeTitle);
+    const qint64 patientId = currentPatientId;
     w.fillTodaysVisits();
     w.showNextVisitNumber();
     w.resetAll();
+    // After the reset, so that the saved visit's classification stays shown.
+    w.patientBlock()->noteLine()->showSavedVisit(patientId, result.visitId);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "app/backup.h"
 #include "clinic_test.h"
 #include "core/process_values.h"
+#include "followup/chronic_follow_up_window.h"
 #include "patients/patient_list_window.h"
 #include "ui/picture_button.h"
 
@@ -141,7 +142,7 @@ class MainWindowTest : public QObject {
                                       "[&B]基础数据", "[&H]帮助"}));
         QCOMPARE(entryTexts(window->菜单基本设置), (QStringList{"诊所信息", "切换医生"}));
         QCOMPARE(entryTexts(window->菜单患者管理), QStringList{"患者资料库"});
-        QCOMPARE(entryTexts(window->菜单门诊记录), (QStringList{"记录查询", "记账本", "收入统计"}));
+        QCOMPARE(entryTexts(window->菜单门诊记录), (QStringList{"记录查询", "记账本", "收入统计", "慢病随访"}));
         QCOMPARE(entryTexts(window->菜单基础数据),
                  (QStringList{"药品管理", "检查项目管理", "治疗项目管理", "西药经验方管理",
                               "中药经验方管理"}));
@@ -249,6 +250,18 @@ class MainWindowTest : public QObject {
                 open << w;
         QCOMPARE(open.size(), 1);
         QVERIFY(open.first()->findChild<QWidget *>(QStringLiteral("收入明细")));
+        delete open.first();
+    }
+
+    void chronicFollowUpOpensFromItsMenuEntry() {
+        QVERIFY(window->菜单项慢病随访->isEnabled());
+        window->菜单项慢病随访->trigger();
+        window->菜单项慢病随访->trigger();
+        QList<ChronicFollowUpWindow *> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *list = qobject_cast<ChronicFollowUpWindow *>(w)) open << list;
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open.first()->isVisible());
         delete open.first();
     }
 

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "db/result_set.h"
+#include "followup/chronic_rules.h"
+#include "ui/list_grid.h"
+
+// The follow-up list of the chronic patients, apart from its window: the SQL
+// texts, the rows (one per registered patient and disease), the filters, the
+// yearly figures, the texts of the grid and of the CSV file, and a patient's
+// series of blood pressure and glucose for the trend chart and the reception.
+// Nothing is written to the file: everything is worked out from the register
+// (高血压, 糖尿病) and the visits it already keeps.
+namespace followup {
+
+// ---- SQL ----
+
+// The register's patients with either disease, each with a column 匹配 that
+// is 1 when 姓名||拼音简码 matches the search as the register searches it.
+QString chronicPatientsSql(const QString &search);
+// The measured visits of those patients, not deleted, in the order they were
+// saved for each patient.
+QString measuredVisitsSql();
+// One patient's register row and measured visits.
+QString patientSql(qint64 hid);
+QString patientVisitsSql(qint64 hid);
+
+// ---- The list ----
+
+struct FollowUpRow {
+    qint64 hid = 0;
+    QString name, sex, age, address, phone;
+    Disease disease = Disease::Hypertension;
+    QDate lastDate;      // of the newest measurement; invalid without one
+    QString lastValues;  // its values as stored: 152/94, 7.8
+    NextStep step;
+    int visitsThisYear = 0;           // measured visits of this year, up to today
+    bool standard = false;            // one measured visit in every quarter up to today's
+    bool controlledThisYear = false;  // the newest measurement of this year is 达标
+    bool matchesSearch = true;
+};
+
+// The yearly figures of one disease.
+struct YearFigures {
+    int managed = 0;     // 管理人数: patients registered with it
+    int standard = 0;    // 规范管理人数
+    int controlled = 0;  // 控制人数
+};
+// A share as the window shows it: 37.5%, or — of nobody.
+QString shareText(int part, int whole);
+// 2024年高血压：管理人数 …, 规范管理人数 … (规范管理率 …%), 控制人数 … (控制率 …%)
+QString figuresText(Disease disease, int year, const YearFigures &figures);
+
+struct FollowUpList {
+    bool ok = false;            // false when the file could not be read
+    QVector<FollowUpRow> rows;  // every patient and disease, most urgent first
+    YearFigures hypertension, diabetes;
+};
+
+// Works the list out of the rows of chronicPatientsSql and measuredVisitsSql
+// as of the day given. Visits after that day, or whose date is no date, are
+// not counted.
+FollowUpList computeFollowUps(const ResultSet &patients, const ResultSet &visits,
+                              const QDate &today);
+// Opens the file, reads both queries and closes it; today is the program's
+// clock.
+FollowUpList loadFollowUps(const QString &search);
+
+// ---- Filters ----
+
+enum class DiseaseChoice { All, Hypertension, Diabetes };
+enum class StatusChoice { All, Overdue, DueSoon, Refer };
+QStringList diseaseChoiceTexts();  // 全部 高血压 糖尿病
+QStringList statusChoiceTexts();   // 全部 逾期 两周内到期 需转诊
+
+struct Filter {
+    DiseaseChoice disease = DiseaseChoice::All;
+    StatusChoice status = StatusChoice::All;
+    QString search;
+};
+bool passes(const FollowUpRow &row, const Filter &filter);
+// The heading of the printed list, the filter in it.
+QString printHeading(const QString &clinicName, const Filter &filter);
+
+// ---- The grid ----
+
+enum Column {
+    kName = 0,
+    kSex,
+    kAge,
+    kAddress,
+    kPhone,
+    kDisease,
+    kLastDate,
+    kLastResult,
+    kClass,
+    kAction,
+    kNextDate,
+    kOverdueDays,
+    kVisitsThisYear,
+    kHid,
+    kColumnCount
+};
+QList<ListGrid::Column> listColumns();
+QString cellText(const FollowUpRow &row, int column);
+// The mark of a row that needs referral, before its 处理.
+inline const QString kReferMark = QStringLiteral("★");
+
+// ---- CSV ----
+
+// The rows as a CSV text: the titles first, a field quoted when it holds a
+// comma, a quote or a line break, lines ended by CR LF.
+QString csvText(const QStringList &titles, const QList<QStringList> &rows);
+// Writes the text as GB18030 bytes, the code page the clinic's spreadsheet
+// programs read by default. False, with the reason in *error, when the file
+// could not be written whole.
+bool writeCsvFile(const QString &path, const QString &text, QString *error);
+
+// ---- One patient ----
+
+struct VitalsPoint {
+    qint64 visitId = 0;
+    QDateTime time;
+    double systolic = 0, diastolic = 0, glucose = 0;  // 0: not measured at that visit
+    QString systolicText, diastolicText, glucoseText;
+    Control pressure = Control::None, sugar = Control::None;
+    int age = 0;  // whole years at the visit
+};
+struct PatientVitals {
+    bool ok = false;     // false when the file could not be read
+    bool found = false;  // the patient is in the register
+    QString name;
+    bool hypertension = false, diabetes = false;
+    QDate birth;
+    QVector<VitalsPoint> points;  // every measured visit, oldest first
+};
+PatientVitals loadPatientVitals(qint64 hid);
+// The next step of one disease for a patient's points.
+NextStep patientStep(const PatientVitals &vitals, Disease disease);
+
+// The quiet line of the reception's patient block for a bound patient: what
+// is due or overdue of the diseases the register gives, empty when nothing
+// is.
+QString dueNote(const PatientVitals &vitals);
+// After a saved visit: the classification and the next date of each
+// registered disease the visit measured; empty when it measured none.
+QString savedVisitNote(const PatientVitals &vitals, qint64 visitId);
+
+}  // namespace followup
