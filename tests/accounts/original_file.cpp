@@ -192,11 +192,15 @@ class OriginalFileTest : public QObject {
             // Every definition the file had is byte for byte the same.
             QCOMPARE(it.value(), before.value(it.key()));
         }
+        // The program's added tables (the settlements and the allergy
+        // confirmations) with their indexes, and nothing else.
         QStringList expected = {u"index 还款记录_JZID"_s, u"index 还款记录_时间"_s,
-                                u"table 还款记录"_s};
+                                u"table 还款记录"_s, u"index 过敏确认_JZID"_s,
+                                u"table 过敏确认"_s};
         // SQLite keeps the last key of an AUTOINCREMENT table in its own
-        // table; a file without one gets it with the settlements.
-        if (!autoincrement) expected.insert(2, u"table sqlite_sequence"_s);
+        // table; a file without one gets it with the added tables.
+        if (!autoincrement) expected << u"table sqlite_sequence"_s;
+        expected.sort();
         QCOMPARE(gained, expected);
         QCOMPARE(after.size(), before.size() + expected.size());
         // The last keys handed out in the eight tables stay as they were.
