@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -184,6 +185,8 @@ class ArrearsBookTest : public WindowTestCase {
         QVERIFY2(text.count(QStringLiteral("123456789.99")) == 2, qPrintable(text));
         QCOMPARE(text.count(QStringLiteral("999999.99")), 2);
         QVERIFY(!text.contains(u'…'));
+        const QString folder = qEnvironmentVariable("CLINIC_SHOT_DIR");
+        if (!folder.isEmpty()) QFile::copy(pdf, QDir(folder).filePath(QStringLiteral("debts.pdf")));
     }
 
     void settlingZeroesTheDebtsAndListsEveryRemainingOne() {
