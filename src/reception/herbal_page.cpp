@@ -176,7 +176,9 @@ void HerbalPage::lookupHerb(const QString &idText) {
     组合框药品单位中药->setEditText(drug.value(u"单位"));
     编辑框药费中药->setText(drug.value(u"价格"));
     pickedName_ = drug.value(u"商品名");
-    编辑框药品数量中药->setFocus();
+    // An emptied id (after a line is added, at the reset) leaves the focus
+    // where it is.
+    if (!idText.isEmpty()) 编辑框药品数量中药->setFocus();
 }
 
 void HerbalPage::narrowAmountColumnIfNeeded() {
@@ -265,7 +267,8 @@ bool HerbalPage::appendCopiedLines(const QList<QStringList> &lines, const QStrin
     }
     组合框中药用法->setEditText(usage);
     // An older visit without a valid count of doses comes over as one dose.
-    编辑框剂次->setText(typedDoseCount(doses) ? doses : QStringLiteral("1"));
+    const std::optional<qint64> count = typedDoseCount(doses);
+    编辑框剂次->setText(count ? QString::number(*count) : QStringLiteral("1"));
     linesChanged();
     return true;
 }

@@ -148,7 +148,9 @@ void WesternPage::lookupDrug(const QString &idText) {
     组合框药品剂量单位->setEditText(drug.value(u"剂量单位"));
     组合框药品用法->setEditText(drug.value(u"用法"));
     编辑框药费->setText(drug.value(u"价格"));
-    编辑框药品数量->setFocus();
+    // An emptied id (after a line is added, at the reset) leaves the focus
+    // where it is.
+    if (!idText.isEmpty()) 编辑框药品数量->setFocus();
 }
 
 void WesternPage::narrowNameColumnIfNeeded() {
