@@ -237,6 +237,15 @@ void MainWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
+    // The windows opened from here close first: one holding typed work (a
+    // half-recorded visit) asks, and when the doctor keeps it the program
+    // stays open too.
+    for (const QPointer<QWidget> &window : std::as_const(openWindows_)) {
+        if (window && window->isVisible() && !window->close()) {
+            event->ignore();
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
     if (!event->isAccepted()) return;
     // The program ends with this window: the last chance to keep today's work.

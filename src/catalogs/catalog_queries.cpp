@@ -1,10 +1,9 @@
 #include "catalogs/catalog_queries.h"
 
-#include "core/money.h"
-
 #include <QTimeZone>
 #include <cmath>
 
+#include "core/money.h"
 #include "core/prescription_text.h"
 #include "core/text.h"
 
@@ -71,9 +70,15 @@ QString priceText(const QString &storedPrice) {
 }
 
 QString priceOnLeaving(const QString &typed) {
-    const Money value = Money::fromText(typed);
-    if (value.isZero()) return typed;
-    return value.text();
+    const std::optional<Money> value = typedMoney(typed);
+    if (!value || value->isZero()) return typed;
+    return value->text();
+}
+
+std::optional<QString> storedPriceText(const QString &typed) {
+    const std::optional<Money> value = typedMoney(typed);
+    if (!value) return std::nullopt;
+    return value->text();
 }
 
 QString drugAddedTimeText(const QDateTime &now) {

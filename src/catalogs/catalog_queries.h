@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
 
 #include "db/clinic_database.h"
 #include "ui/list_grid.h"
@@ -53,9 +54,14 @@ QVector<TableModel::CellFunction> drugListCells();
 // A price as the drug list and the drug dialog show it: two decimals, no
 // grouping.
 QString priceText(const QString &storedPrice);
-// The price box after the user leaves it: a number other than 0 is written
-// with two decimals (in single precision); zero or no number stays as typed.
+// The price box after the user leaves it: an amount other than 0 is written
+// with two decimals; zero, or text that is no amount ("5元"), stays as typed
+// for the save to refuse.
 QString priceOnLeaving(const QString &typed);
+// The price a drug or an item is stored with: a money amount of at least 0
+// with at most two decimals, written with two decimals; nothing for any
+// other text (the save refuses it with moneyRefusedMessage).
+std::optional<QString> storedPriceText(const QString &typed);
 
 // The time a drug is stamped with: 2019-03-07 08：05, the hour and minute
 // joined by a full-width colon.

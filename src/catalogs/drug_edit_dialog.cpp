@@ -13,6 +13,7 @@
 #include "core/pinyin.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "ui/named.h"
 #include "ui/notice.h"
@@ -214,7 +215,7 @@ void DrugEditDialog::reloadList() {
 }
 
 void DrugEditDialog::onSaveClicked() {
-    const DrugForm drug = form();
+    DrugForm drug = form();
     if (!drugFormComplete(drug)) {
         NoticeDialog::showNotice(NoticeKind::drugIncomplete, this);
         return;
@@ -228,6 +229,16 @@ void DrugEditDialog::onSaveClicked() {
                    NoticeIcon::Exclamation, kTitle);
         return;
     }
+    // The price is charged on every line of the drug: it must be an amount.
+    const std::optional<QString> price = storedPriceText(drug.price);
+    if (!price) {
+        showNotice(this, moneyRefusedMessage(QStringLiteral("价格")), NoticeIcon::Exclamation,
+                   kTitle);
+        编辑框价格->setFocus();
+        编辑框价格->selectAll();
+        return;
+    }
+    drug.price = *price;
     ClinicDatabase db;
     if (!db.open()) {
         NoticeDialog::showNotice(NoticeKind::databaseOpenFailed, this);

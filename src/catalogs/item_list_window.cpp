@@ -6,6 +6,7 @@
 
 #include "core/process_values.h"
 #include "core/text.h"
+#include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "ui/list_grid.h"
 #include "ui/named.h"
@@ -103,11 +104,21 @@ ItemAddDialog::ItemAddDialog(const ItemCatalog &catalog, ItemListWindow *list, Q
 }
 
 void ItemAddDialog::onAddClicked() {
-    const ItemForm item{编辑框项目名称->text(), 编辑框单位->text(), 编辑框单价->text()};
+    ItemForm item{编辑框项目名称->text(), 编辑框单位->text(), 编辑框单价->text()};
     if (!itemFormComplete(item)) {
         showNotice(this, QStringLiteral("项目信息不完整，请检查"), NoticeIcon::Error, NoticeTitle);
         return;
     }
+    // The price is charged on every line of the item: it must be an amount.
+    const std::optional<QString> price = storedPriceText(item.price);
+    if (!price) {
+        showNotice(this, moneyRefusedMessage(QStringLiteral("单价")), NoticeIcon::Error,
+                   NoticeTitle);
+        编辑框单价->setFocus();
+        编辑框单价->selectAll();
+        return;
+    }
+    item.price = *price;
     // Name, unit and price are copied into the item lines of visits, where
     // these two signs separate cells and lines.
     if (anyHoldsLineSeparator({item.name, item.unit, item.price})) {

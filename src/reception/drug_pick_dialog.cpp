@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "reception/signal_field.h"
 #include "ui/named.h"
 
 QVector<TableModel::CellFunction> drugPickCells(const ResultSet &rows) {
@@ -83,6 +84,10 @@ void DrugPickDialog::pick() {
     const int row = 高级表格1->cursorRow();
     if (row < 1) return;
     const QString id = 高级表格1->text(row, 0);
-    if (drugIdField_) drugIdField_->setText(id);
+    // The page loads the drug on every pick, the same drug again included.
+    if (auto *field = qobject_cast<SignalField *>(drugIdField_))
+        field->write(id);
+    else if (drugIdField_)
+        drugIdField_->setText(id);
     accept();
 }

@@ -11,7 +11,7 @@
 #include "ui/notice.h"
 
 HerbTemplateSaveDialog::HerbTemplateSaveDialog(const QList<QStringList> &lines,
-                                               const QString &herbFeeText, const QString &usage,
+                                               const QString &oneDoseFeeText, const QString &usage,
                                                QWidget *parent)
     : QDialog(parent), lines_(lines) {
     setWindowTitle(QStringLiteral("存为中药经验方"));
@@ -30,7 +30,7 @@ HerbTemplateSaveDialog::HerbTemplateSaveDialog(const QList<QStringList> &lines,
     编辑框用法 = named(new QLineEdit(usage, this), QStringLiteral("编辑框用法"));
     编辑框用法->setGeometry(98, 86, 220, 26);
     label(QStringLiteral("价    格"), 120);
-    编辑框金额 = named(new QLineEdit(herbFeeText, this), QStringLiteral("编辑框金额"));
+    编辑框金额 = named(new QLineEdit(oneDoseFeeText, this), QStringLiteral("编辑框金额"));
     编辑框金额->setGeometry(98, 120, 120, 26);
     编辑框金额->setReadOnly(true);
     reception::fixedAmountNote(this, 226, 120);

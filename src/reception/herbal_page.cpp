@@ -9,12 +9,14 @@
 #include <QRegularExpressionValidator>
 
 #include "core/process_values.h"
+#include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "reception/allergy_guard.h"
 #include "reception/herb_pick_dialog.h"
 #include "reception/herb_template_save_dialog.h"
 #include "reception/page_support.h"
 #include "reception/reception_fees.h"
+#include "reception/signal_field.h"
 #include "reception/template_store.h"
 #include "ui/named.h"
 #include "ui/notice.h"
@@ -68,8 +70,10 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
     caption(分组框9, QStringLiteral("剂  次："), 4, 10, 56);
     编辑框剂次 = named(new QLineEdit(分组框9), QStringLiteral("编辑框剂次"));
     编辑框剂次->setGeometry(62, 10, 50, 24);
-    编辑框剂次->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), 编辑框剂次));
+    // Whole numbers up to 9 999; one dose until the doctor says otherwise.
+    编辑框剂次->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,4}")), 编辑框剂次));
+    编辑框剂次->setText(QStringLiteral("1"));
     caption(分组框9, QStringLiteral("用  法："), 116, 10, 56);
     组合框中药用法 = named(new QComboBox(分组框9), QStringLiteral("组合框中药用法"));
     组合框中药用法->setEditable(true);
@@ -85,7 +89,7 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
         named(new QPushButton(QStringLiteral("打印"), 分组框9), QStringLiteral("按钮打印处方中药"));
     按钮打印处方中药->setGeometry(546, 8, 90, 28);
 
-    编辑框中药id = named(new QLineEdit(this), QStringLiteral("编辑框中药id"));
+    编辑框中药id = named(new SignalField(this), QStringLiteral("编辑框中药id"));
     编辑框中药id->hide();
     编辑框药费中药 = named(new QLineEdit(this), QStringLiteral("编辑框药费中药"));
     编辑框药费中药->hide();
@@ -100,7 +104,10 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
     按钮查找药品中药->installEventFilter(this);
 
     connect(按钮查找药品中药, &QPushButton::clicked, this, &HerbalPage::search);
-    connect(编辑框中药id, &QLineEdit::textChanged, this, &HerbalPage::lookupHerb);
+    // Every write loads the herb, the same one again included: a price
+    // changed in the catalog meanwhile is taken, and emptying an empty id
+    // still empties a hand-typed name.
+    connect(编辑框中药id, &SignalField::written, this, &HerbalPage::lookupHerb);
     connect(按钮添加到中药处方, &QPushButton::clicked, this, &HerbalPage::addLine);
     connect(按钮删除中药, &QPushButton::clicked, this, &HerbalPage::deleteLine);
     connect(按钮清空中药, &QPushButton::clicked, this, &HerbalPage::clearLines);
@@ -138,12 +145,23 @@ QString HerbalPage::doseCount() const {
 }
 
 void HerbalPage::recalcFee() {
-    const QString fee = recalcHerbFee(lines());
+    const QString fee = recalcHerbFee(lines(), 编辑框剂次->text());
     if (feeBox_) feeBox_->setText(fee);
 }
 
-void HerbalPage::onDoseCountChanged(const QString &text) {
-    if (feeBox_) feeBox_->setText(doseCountFeeText(text));
+void HerbalPage::linesChanged() {
+    showingStored_ = false;
+    编辑框剂次->setReadOnly(false);
+    recalcFee();
+}
+
+void HerbalPage::onDoseCountChanged() {
+    // A reopened visit keeps the fee it was saved with.
+    if (!showingStored_) recalcFee();
+}
+
+void HerbalPage::resetDoseCount() {
+    编辑框剂次->setText(QStringLiteral("1"));
 }
 
 void HerbalPage::search() {
@@ -158,7 +176,10 @@ void HerbalPage::lookupHerb(const QString &idText) {
     编辑框药品规格中药->setText(drug.value(u"规格"));
     组合框药品单位中药->setEditText(drug.value(u"单位"));
     编辑框药费中药->setText(drug.value(u"价格"));
-    编辑框药品数量中药->setFocus();
+    pickedName_ = drug.value(u"商品名");
+    // An emptied id (after a line is added, at the reset) leaves the focus
+    // where it is.
+    if (!idText.isEmpty()) 编辑框药品数量中药->setFocus();
 }
 
 void HerbalPage::narrowAmountColumnIfNeeded() {
@@ -169,13 +190,27 @@ void HerbalPage::narrowAmountColumnIfNeeded() {
 
 void HerbalPage::addLine() {
     if (编辑框药品名称中药->text().isEmpty() || 编辑框药品数量中药->text().isEmpty()) return;
-    const QStringList cells = {编辑框中药id->text(), 编辑框药品名称中药->text(),
-                               编辑框药品规格中药->text(),
-                               编辑框药品数量中药->text() + 组合框药品单位中药->currentText(),
-                               lineFeeText(编辑框药费中药->text(), 编辑框药品数量中药->text())};
+    // The weight of one dose counts only once it is a weight: grams with at
+    // most one decimal, from 0.1 to 9 999.
+    const std::optional<qint64> tenths = typedHerbTenths(编辑框药品数量中药->text());
+    if (!tenths) {
+        showNotice(this, herbQuantityRefusedMessage(), NoticeIcon::Error, NoticeTitle);
+        编辑框药品数量中药->setFocus();
+        编辑框药品数量中药->selectAll();
+        return;
+    }
+    // A name typed over the picked herb's is a herb of the doctor's own:
+    // neither the picked herb's id nor its price belongs to it.
+    const bool picked =
+        !编辑框中药id->text().isEmpty() && 编辑框药品名称中药->text() == pickedName_;
+    const QString fee =
+        picked ? herbLineFee(编辑框药费中药->text(), *tenths).plainText() : QStringLiteral("0");
+    const QStringList cells = {picked ? 编辑框中药id->text() : QString(),
+                               编辑框药品名称中药->text(), 编辑框药品规格中药->text(),
+                               tenthsText(*tenths) + 组合框药品单位中药->currentText(), fee};
     // Name and specification may be typed by hand; the stored prescription
     // separates cells and lines by these signs.
-    if (templates::linesHaveSeparatorSign({cells})) {
+    if (templates::linesHaveSeparatorSign({cells, {编辑框药品数量中药->text()}})) {
         showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
         return;
     }
@@ -185,9 +220,9 @@ void HerbalPage::addLine() {
     narrowAmountColumnIfNeeded();
     for (int column = 0; column < kLineCells; ++column)
         高级表格5->setText(row, column, cells[column]);
-    recalcFee();
+    linesChanged();
     编辑框药品关键字中药->clear();
-    编辑框中药id->clear();
+    编辑框中药id->write(QString());  // empties the herb's boxes, a typed name too
     编辑框药品数量中药->clear();
     编辑框药品关键字中药->setFocus();
 }
@@ -196,36 +231,47 @@ void HerbalPage::deleteLine() {
     if (高级表格5->rowCountWithTitle() <= 1) return;
     const int row = 高级表格5->cursorRow();
     if (row >= 1) 高级表格5->tableModel()->removeDataRow(row - 1);
-    recalcFee();
+    linesChanged();
 }
 
 void HerbalPage::clearLines() {
     高级表格5->setRowCountWithTitle(1);
-    recalcFee();
+    linesChanged();
 }
 
-void HerbalPage::setLines(const QList<QStringList> &lines) {
+void HerbalPage::showStored(const QList<QStringList> &lines, const QString &doses,
+                            const QString &usage, const QString &storedFee) {
+    // The visit as saved: its fee stays what was billed, even where its
+    // lines (or a dose count an older file holds) would come to another sum.
+    showingStored_ = true;
+    编辑框剂次->setText(doses);
+    编辑框剂次->setReadOnly(true);
+    组合框中药用法->setCurrentText(usage);
     高级表格5->setRowCountWithTitle(1);
     for (const QStringList &line : lines) {
         reception::appendGridLine(高级表格5, line);
         narrowAmountColumnIfNeeded();
     }
+    if (feeBox_) feeBox_->setText(storedFee);
 }
 
-bool HerbalPage::appendCopiedLines(const QList<QStringList> &lines, const QString &usage) {
+bool HerbalPage::appendCopiedLines(const QList<QStringList> &lines, const QString &usage,
+                                   const QString &doses) {
     for (const QStringList &line : lines) {
         if (高级表格5->rowCountWithTitle() > kCopyLimitRows) {
             showNotice(this, QStringLiteral("门诊中西成药处方最多可以开40种药物，已达上限"),
                        NoticeIcon::Error, NoticeTitle);
-            recalcFee();
+            linesChanged();
             return false;
         }
         reception::appendGridLine(高级表格5, line);
         narrowAmountColumnIfNeeded();
     }
     组合框中药用法->setEditText(usage);
-    编辑框剂次->setText(QStringLiteral("1"));
-    recalcFee();
+    // An older visit without a valid count of doses comes over as one dose.
+    const std::optional<qint64> count = typedDoseCount(doses);
+    编辑框剂次->setText(count ? QString::number(*count) : QStringLiteral("1"));
+    linesChanged();
     return true;
 }
 
@@ -236,7 +282,10 @@ void HerbalPage::applyTemplate(qint64 templateId) {
 }
 
 void HerbalPage::saveAsTemplate() {
-    HerbTemplateSaveDialog dialog(lines(), feeBox_ ? feeBox_->text() : QString(),
+    // A template is one dose: its 金额 is the one-dose sum, whatever the
+    // number of doses of the visit at hand.
+    const QList<QStringList> current = lines();
+    HerbTemplateSaveDialog dialog(current, herbLineSum(current).text(),
                                   组合框中药用法->currentText(), this);
     if (dialog.exec() == QDialog::Accepted && templateList_)
         reception::fillRightList(templateList_, templateLabel_, reception::kHerbalPage);

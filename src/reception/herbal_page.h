@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "reception/signal_field.h"
 #include "ui/list_grid.h"
 
 class QComboBox;
@@ -14,19 +15,23 @@ class QPushButton;
 
 // The herbal prescription page (中药饮片处方) of the reception window. It works
 // like the western page with fewer fields; name and specification may also
-// be typed by hand. The fee box shows the one-dose fee after every change of
-// the lines and the fee for all doses after every change of 编辑框剂次.
+// be typed by hand. A line holds the amount of one dose; the fee box always
+// shows the one-dose sum of the lines times 编辑框剂次, after every change of
+// the lines and of the dose count, so that what is saved, billed and printed
+// is the fee of every dose.
 //
 // For the rest of the reception window:
 // - lines(): the data rows of 高级表格5, five cells each (YID, name,
 //   specification, amount with unit, one-dose line fee);
 // - doseCount(): the text of 编辑框剂次; 组合框中药用法 holds the usage;
-// - setLines(): shows stored lines as they are (a reopened visit; no fee is
-//   recomputed);
-// - appendCopiedLines(lines, usage): appends lines copied from a template or
-//   an earlier visit, at most 40 lines in the grid; when all fit, the usage
-//   is set, 编辑框剂次 becomes "1" and the one-dose fee is shown;
-// - clearLines() is the page's "清空", run by the window's reset;
+// - showStored(): a reopened visit as it was saved: its lines, dose count,
+//   usage and stored fee; the fee is not recomputed while it is viewed;
+// - appendCopiedLines(lines, usage, doses): appends lines copied from a
+//   template (one dose) or an earlier visit (its dose count), at most 40
+//   lines in the grid; when all fit, the usage and the dose count are set;
+//   the fee follows the lines;
+// - clearLines() is the page's "清空", run by the window's reset, which
+//   then puts the dose count back to 1 (resetDoseCount);
 // - relayout(tabHeight) applies the window's resize rule to the page;
 // - 按钮打印处方中药 is connected by the window to the print of the page.
 class HerbalPage : public QWidget {
@@ -44,13 +49,17 @@ class HerbalPage : public QWidget {
 
     QList<QStringList> lines() const;
     QString doseCount() const;
-    void setLines(const QList<QStringList> &lines);
+    void showStored(const QList<QStringList> &lines, const QString &doses, const QString &usage,
+                    const QString &storedFee);
     // False when the 40-line limit stopped the copy (its message was shown).
-    bool appendCopiedLines(const QList<QStringList> &lines, const QString &usage);
+    bool appendCopiedLines(const QList<QStringList> &lines, const QString &usage,
+                           const QString &doses = QStringLiteral("1"));
+    void resetDoseCount();
     // Appends the lines of the herbal template ZCID.
     void applyTemplate(qint64 templateId);
 
-    // recalcHerbFee over the lines: herbDoseFee and the one-dose fee.
+    // recalcHerbFee over the lines and the dose count: herbDoseFee and the
+    // fee of every dose.
     void recalcFee();
     void relayout(int tabHeight);
 
@@ -71,7 +80,7 @@ class HerbalPage : public QWidget {
     QPushButton *按钮打印处方中药;
     // Hidden signal fields: the chosen herb's YID (its change loads the herb)
     // and its unit price.
-    QLineEdit *编辑框中药id;
+    SignalField *编辑框中药id;
     QLineEdit *编辑框药费中药;
 
   public slots:
@@ -86,12 +95,20 @@ class HerbalPage : public QWidget {
 
   private slots:
     void lookupHerb(const QString &idText);
-    void onDoseCountChanged(const QString &text);
+    void onDoseCountChanged();
 
   private:
     void narrowAmountColumnIfNeeded();
+    // A line changed: the page shows the fee of its lines again.
+    void linesChanged();
 
     QLineEdit *feeBox_ = nullptr;
     ListGrid *templateList_ = nullptr;
     QLabel *templateLabel_ = nullptr;
+    // The name of the herb the id field loaded: a name typed over it makes
+    // the line a hand-typed herb, counted on no drug and charged nothing.
+    QString pickedName_;
+    // A reopened visit shows its stored fee until its lines change or the
+    // reset.
+    bool showingStored_ = false;
 };

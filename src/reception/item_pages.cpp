@@ -10,6 +10,7 @@
 
 #include "core/process_values.h"
 #include "core/text.h"
+#include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "reception/page_support.h"
 #include "reception/reception_fees.h"
@@ -17,7 +18,7 @@
 #include "ui/named.h"
 #include "ui/notice.h"
 
-float treatmentItemPrice = 0;
+Money treatmentItemPrice;
 
 namespace {
 
@@ -151,10 +152,12 @@ void ItemPage::addItem(qint64 itemId) {
     }
     // An item removed from its catalog since the list was loaded adds nothing.
     if (!rows.next()) return;
+    // The amount of one unit, read exactly from the catalog price (a price
+    // an older file holds as other text counts 0).
     const QStringList cells = {rows.text(exam ? QStringLiteral("JCID") : QStringLiteral("ZLID")),
                                rows.text(QStringLiteral("项目名称")), QStringLiteral("1"),
                                rows.text(QStringLiteral("单位")),
-                               rows.text(QStringLiteral("单价"))};
+                               lineFee(rows.text(QStringLiteral("单价")), 1).plainText()};
     if (templates::linesHaveSeparatorSign({cells})) {
         showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
         return;
@@ -178,11 +181,11 @@ void ItemPage::onQuantityToggled(bool ticked) {
 void ItemPage::takeItemPrice() {
     const int row = grid_->cursorRow();
     if (row < 1) return;
-    const double unitPrice = itemUnitPrice(lines().value(row - 1));
+    const Money unitPrice = itemUnitPrice(lines().value(row - 1));
     if (priceField_)
-        priceField_->setText(plainNumberText(unitPrice));
+        priceField_->setText(unitPrice.plainText());
     else
-        treatmentItemPrice = float(unitPrice);
+        treatmentItemPrice = unitPrice;
 }
 
 void ItemPage::changeQuantity() {
@@ -193,19 +196,23 @@ void ItemPage::changeQuantity() {
         return;
     }
     const QString typed = quantityBox_->text();
-    const double quantity = leadingNumber(typed);
-    if (quantity < 1 - 1e-7) return;
+    if (typed.trimmed().isEmpty()) return;  // nothing typed yet: the entry stays open
     if (templates::hasSeparatorSign(typed)) {
         showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
         return;
     }
-    // The unit price is the line's own, read before its amount changes, and
-    // kept in double precision: the treatment page's float price would turn
-    // 2 × 3.3 into 6.59999990463257.
+    const std::optional<qint64> quantity = typedQuantity(typed);
+    if (!quantity) {
+        showNotice(this, quantityRefusedMessage(), NoticeIcon::Error, NoticeTitle);
+        quantityBox_->setFocus();
+        quantityBox_->selectAll();
+        return;
+    }
+    // The unit price is the line's own, read before its amount changes.
     takeItemPrice();
-    const double unitPrice = itemUnitPrice(lines().value(row - 1));
-    grid_->setText(row, kItemQuantityColumn, typed);
-    grid_->setText(row, kItemAmountColumn, plainNumberText(quantity * unitPrice));
+    const Money unitPrice = itemUnitPrice(lines().value(row - 1));
+    grid_->setText(row, kItemQuantityColumn, QString::number(*quantity));
+    grid_->setText(row, kItemAmountColumn, (unitPrice * *quantity).plainText());
     quantityBox_->hide();
     confirmButton_->hide();
     quantityCheck_->setChecked(false);

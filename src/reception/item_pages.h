@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/money.h"
 #include "ui/list_grid.h"
 
 class QCheckBox;
@@ -13,15 +14,17 @@ class QLineEdit;
 class QPushButton;
 
 // The treatment page's item price: the unit price of the line under the
-// cursor, as a float.
-extern float treatmentItemPrice;
+// cursor, exact.
+extern Money treatmentItemPrice;
 
 // The examination and treatment pages of the reception window: twins that
 // take their items from the catalog (检查项目 / 治疗项目) by double-click on
 // the right-hand list, one line per item (id, name, quantity, unit, amount),
-// at most 15 lines. A quantity change sets the amount to quantity × the
-// line's unit price (its amount divided by its quantity), so that changing a
-// quantity again never multiplies an already multiplied amount.
+// at most 15 lines. A quantity is a whole number from 1 to 9 999 (anything
+// else is refused with a message). A quantity change sets the amount to
+// quantity × the line's unit price (its amount divided by its quantity), so
+// that changing a quantity again never multiplies an already multiplied
+// amount; amounts are exact money, kept as plain number text.
 //
 // For the rest of the reception window:
 // - lines(): the data rows, five cells each;

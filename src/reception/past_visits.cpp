@@ -85,8 +85,8 @@ std::optional<StoredVisit> readVisit(qint64 visitId) {
 
 std::optional<StoredVisit> readVisitForCopy(qint64 visitId) {
     std::optional<StoredVisit> visit =
-        readOne(QStringLiteral("select 西药处方,中药处方,初步诊断,中药用法 from 接诊记录 where "
-                               "JZID = ") +
+        readOne(QStringLiteral("select 西药处方,中药处方,初步诊断,中药用法,中药剂次 from 接诊记录 "
+                               "where JZID = ") +
                 QString::number(visitId));
     if (visit) visit->visitId = visitId;
     return visit;
@@ -143,7 +143,6 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
     const VisitRecord &v = stored ? stored->record : empty;
     w.setProperty(kViewedDoctorProperty, stored ? stored->doctor : QString());
 
-    if (herbal) herbal->编辑框剂次->setText(v.herbDoses);
     w.编辑框体温->setText(v.temperature);
     w.编辑框心率->setText(v.pulse);
     w.编辑框呼吸->setText(v.respiration);
@@ -154,7 +153,6 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
     w.编辑框症状及体征->setText(v.symptoms);
     w.编辑框初步诊断->setText(v.diagnosis);
     w.组合框医嘱->setCurrentText(v.advice);
-    if (herbal) herbal->组合框中药用法->setCurrentText(v.herbUsage);
 
     // The stored lines as they were saved. Emptying a page recomputes its
     // fee, so the lines go in before the stored fees, which stay as saved
@@ -163,10 +161,9 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
         western->clearLines();
         western->setLines(v.western);
     }
-    if (herbal) {
-        herbal->clearLines();
-        herbal->setLines(v.herbal);
-    }
+    // The herbal page keeps its stored fee, dose count and usage for as
+    // long as the visit is viewed.
+    if (herbal) herbal->showStored(v.herbal, v.herbDoses, v.herbUsage, v.herbFee);
     if (exam) {
         exam->clearLines();
         exam->setLines(v.examinations);
@@ -175,7 +172,6 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
         treatment->clearLines();
         treatment->setLines(v.treatments);
     }
-    w.编辑框中药费->setText(v.herbFee);
     w.编辑框西药费->setText(v.westernFee);
     w.编辑框检查费->setText(v.examFee);
     w.编辑框治疗费->setText(v.treatmentFee);
@@ -220,7 +216,9 @@ void copyFromHistory(ReceptionWindow &w) {
     // The usage comes over before the herbal lines, so that it is there even
     // when the 40-line limit ends the copy.
     herbal->组合框中药用法->setEditText(stored->record.herbUsage);
-    herbal->appendCopiedLines(stored->record.herbal, stored->record.herbUsage);
+    // The herbs come with the number of doses they were given for.
+    herbal->appendCopiedLines(stored->record.herbal, stored->record.herbUsage,
+                              stored->record.herbDoses);
 }
 
 }  // namespace past_visits

@@ -181,6 +181,7 @@ void PatientBlock::lookUpName() {
         w_.组合框糖尿病->setCurrentText(p.diabetes);
         w_.组合框过敏史->setCurrentText(p.allergy);
         followAllergyHistory();
+        showRegisteredAllergens(p.allergy, p.allergens);
         // Binding comes before the age: while bound, showing the age must not
         // move the birthday it was computed from.
         w_.编辑框患者ID->write(QString::number(p.hid));
@@ -286,6 +287,7 @@ void PatientBlock::onPickedIdWritten(const QString &text) {
         w_.编辑框电话->setText(p.phone);
         w_.编辑框身份证号码->setText(p.idNumber);
         followAllergyHistory();
+        showRegisteredAllergens(p.allergy, p.allergens);
         showBirthday(p.birthday);
     }
     currentPatientId = leadingWholeNumber(text);
@@ -334,6 +336,12 @@ void PatientBlock::followAllergyHistory() {
         w_.编辑框过敏源->clear();
         w_.编辑框过敏源->setReadOnly(true);
     }
+}
+
+void PatientBlock::showRegisteredAllergens(const QString &allergy, const QString &allergens) {
+    // What the register knows is saved with the visit without being typed
+    // again; the doctor may still add to it.
+    if (allergy == QStringLiteral("有")) w_.编辑框过敏源->setText(allergens);
 }
 
 // ---- Leave-checks ----

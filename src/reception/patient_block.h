@@ -46,6 +46,8 @@ class PatientBlock : public QObject {
     // 编辑框过敏源 as 组合框过敏史 says: writable for "有", empty and
     // read-only for "无".
     void followAllergyHistory();
+    // A bound patient's register allergens, when the register says "有".
+    void showRegisteredAllergens(const QString &allergy, const QString &allergens);
     void showBirthday(const QString &storedBirthday);
     void checkName();
     void checkAge();

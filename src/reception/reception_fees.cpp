@@ -1,6 +1,7 @@
 #include "reception/reception_fees.h"
 
 #include "core/text.h"
+#include "core/typed_quantity.h"
 
 Money herbDoseFee;
 
@@ -14,8 +15,12 @@ Money columnSum(const QList<QStringList> &lines, int column) {
 
 }  // namespace
 
-QString lineFeeText(const QString &priceText, const QString &quantityText) {
-    return plainNumberText(leadingNumber(priceText) * leadingNumber(quantityText));
+Money lineFee(const QString &priceText, qint64 quantity) {
+    return Money::fromText(priceText) * quantity;
+}
+
+Money herbLineFee(const QString &priceText, qint64 tenths) {
+    return Money::fromText(priceText).timesTenths(tenths);
 }
 
 QString recalcWesternFee(const QList<QStringList> &lines) {
@@ -26,13 +31,25 @@ Money herbLineSum(const QList<QStringList> &lines) {
     return columnSum(lines, kHerbFeeColumn);
 }
 
-QString recalcHerbFee(const QList<QStringList> &lines) {
+std::optional<qint64> typedDoseCount(const QString &text) {
+    // A count of doses is a whole number with nothing after it.
+    const QString normal = normalizedNumberText(text);
+    for (QChar c : normal)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    return typedQuantity(normal);
+}
+
+QString recalcHerbFee(const QList<QStringList> &lines, const QString &doseCountText) {
     herbDoseFee = herbLineSum(lines);
-    return herbDoseFee.text();
+    return doseCountFeeText(doseCountText, herbDoseFee);
 }
 
 QString doseCountFeeText(const QString &doseCountText, Money doseFee) {
-    return (doseFee * leadingWholeNumber(doseCountText)).plainText();
+    return (doseFee * typedDoseCount(doseCountText).value_or(0)).text();
+}
+
+QString doseCountRefusedMessage() {
+    return QStringLiteral("中药剂次必须是1到9999之间的整数，请重新输入！");
 }
 
 QString recalcExamFee(const QList<QStringList> &lines) {
@@ -43,12 +60,15 @@ QString recalcTreatmentFee(const QList<QStringList> &lines) {
     return columnSum(lines, kItemAmountColumn).text();
 }
 
-double itemUnitPrice(const QStringList &line) {
-    const double amount = leadingNumber(line.value(kItemAmountColumn));
-    const double quantity = leadingNumber(line.value(kItemQuantityColumn));
-    // A quantity below 1 is never entered by a change; such a line (say one
-    // with no number in its quantity) is taken as one unit.
-    return quantity >= 1 ? amount / quantity : amount;
+Money itemUnitPrice(const QStringList &line) {
+    const Money amount = Money::fromText(line.value(kItemAmountColumn));
+    const qint64 quantity = typedQuantity(line.value(kItemQuantityColumn)).value_or(1);
+    // Exact for every line this program wrote (its amount is a multiple of
+    // its quantity); an older line's odd cent is rounded half away from 0.
+    const qint64 cents = amount.cents();
+    const qint64 rounded = cents >= 0 ? (2 * cents + quantity) / (2 * quantity)
+                                      : -((-2 * cents + quantity) / (2 * quantity));
+    return Money::fromCents(rounded);
 }
 
 QString totalFeeText(const QString &western, const QString &herb, const QString &exam,

@@ -120,6 +120,7 @@ RegisterPatient readPatient(const ResultSet &rows, int row) {
     p.hypertension = cell(u"高血压");
     p.diabetes = cell(u"糖尿病");
     p.allergy = cell(u"过敏史");
+    p.allergens = cell(u"过敏源");
     p.birthday = cell(u"生日");
     return p;
 }

@@ -47,7 +47,7 @@ QString patientSearchSql(const QString &searchText);
 struct RegisterPatient {
     qint64 hid = 0;
     QString name, sex, phone, address, idNumber;
-    QString hypertension, diabetes, allergy;
+    QString hypertension, diabetes, allergy, allergens;
     QString birthday;  // 生日 as stored
 };
 RegisterPatient readPatient(const ResultSet &rows, int row);

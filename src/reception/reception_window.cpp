@@ -1,5 +1,6 @@
 #include "reception/reception_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -26,14 +27,15 @@
 #include "reception/item_pages.h"
 #include "reception/page_support.h"
 #include "reception/patient_block.h"
-#include "ui/press_label.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
+#include "reception/visit_checks.h"
 #include "reception/visit_saving.h"
 #include "reception/vital_signs.h"
 #include "reception/western_page.h"
 #include "ui/list_grid.h"
 #include "ui/named.h"
+#include "ui/press_label.h"
 
 namespace {
 
@@ -273,6 +275,13 @@ void ReceptionWindow::resizeEvent(QResizeEvent *event) {
     applyResizeRules();
 }
 
+void ReceptionWindow::closeEvent(QCloseEvent *event) {
+    if (visit_checks::mayDiscardVisit(*this))
+        event->accept();
+    else
+        event->ignore();
+}
+
 void ReceptionWindow::applyResizeRules() {
     const int w = width(), h = height();
     分组框5->resize(w, 分组框5->height());
@@ -405,6 +414,8 @@ void ReceptionWindow::runPageClearActions() {
     // The clear actions of the herbal, western, examination and treatment
     // pages, in this order.
     static_cast<HerbalPage *>(中药页)->clearLines();
+    // The next patient's herbs are one dose until the doctor says otherwise.
+    static_cast<HerbalPage *>(中药页)->resetDoseCount();
     static_cast<WesternPage *>(西药页)->clearLines();
     static_cast<ItemPage *>(检查页)->clearLines();
     static_cast<ItemPage *>(治疗页)->clearLines();

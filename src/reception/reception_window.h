@@ -136,6 +136,8 @@ class ReceptionWindow : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A half-recorded visit is not dropped without asking (visit_checks).
+    void closeEvent(QCloseEvent *event) override;
 
   private slots:
     // The shown tab page changed: the pages refill 高级表格3 here.

@@ -16,6 +16,7 @@
 #include "reception/reception_print.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
+#include "reception/visit_checks.h"
 #include "reception/vital_signs.h"
 #include "reception/western_page.h"
 #include "ui/list_grid.h"
@@ -102,6 +103,7 @@ bool saveFromWindow(ReceptionWindow &w) {
         showNotice(&w, kNoDiagnosisText, NoticeIcon::Error, NoticeTitle);
         return false;
     }
+    if (!visit_checks::checkAmountsBeforeSave(w)) return false;
     w.vitalSigns()->fillIn();
     if (!allergy_guard::confirmBeforeSave(w)) return false;
 

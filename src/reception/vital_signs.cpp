@@ -55,14 +55,16 @@ VitalSigns::VitalSigns(ReceptionWindow &window) : QObject(&window), w_(window) {
     LeaveCheck::install(w_.编辑框呼吸, [this] { checkRespiration(); });
     LeaveCheck::install(w_.编辑框血糖, [this] { checkBloodSugar(); });
 
-    // Enter moves along the clinical block, as the doctor fills it in.
-    const QList<QLineEdit *> chain = {w_.编辑框心率,       w_.编辑框收缩压,  w_.编辑框舒张压,
-                                      w_.编辑框呼吸,       w_.编辑框血糖,    w_.编辑框主诉,
-                                      w_.编辑框症状及体征, w_.编辑框初步诊断};
+    // Enter moves along the clinical block, as the doctor fills it in, and
+    // Tab takes the same road (the boxes stand in another order on screen).
+    const QList<QLineEdit *> chain = {w_.编辑框体温,   w_.编辑框心率,       w_.编辑框收缩压,
+                                      w_.编辑框舒张压, w_.编辑框呼吸,       w_.编辑框血糖,
+                                      w_.编辑框主诉,   w_.编辑框症状及体征, w_.编辑框初步诊断};
     for (int i = 0; i + 1 < chain.size(); ++i) {
         QLineEdit *next = chain[i + 1];
         connect(chain[i], &QLineEdit::returnPressed, next,
                 [next] { next->setFocus(Qt::OtherFocusReason); });
+        QWidget::setTabOrder(chain[i], next);
     }
     connect(w_.透明标签36, &PressLabel::pressed, this, &VitalSigns::fillIn);
 }

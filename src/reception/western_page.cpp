@@ -7,11 +7,13 @@
 #include <QPushButton>
 
 #include "core/process_values.h"
+#include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "reception/allergy_guard.h"
 #include "reception/drug_pick_dialog.h"
 #include "reception/page_support.h"
 #include "reception/reception_fees.h"
+#include "reception/signal_field.h"
 #include "reception/template_store.h"
 #include "reception/western_template_add_dialog.h"
 #include "ui/named.h"
@@ -92,7 +94,7 @@ WesternPage::WesternPage(QWidget *parent) : QWidget(parent) {
         named(new QPushButton(QStringLiteral("打印"), 分组框8), QStringLiteral("按钮打印处方"));
     按钮打印处方->setGeometry(530, 8, 90, 28);
 
-    编辑框药品id = named(new QLineEdit(this), QStringLiteral("编辑框药品id"));
+    编辑框药品id = named(new SignalField(this), QStringLiteral("编辑框药品id"));
     编辑框药品id->hide();
     编辑框药费 = named(new QLineEdit(this), QStringLiteral("编辑框药费"));
     编辑框药费->hide();
@@ -106,7 +108,9 @@ WesternPage::WesternPage(QWidget *parent) : QWidget(parent) {
 
     connect(按钮查找药品, &QPushButton::clicked, this, &WesternPage::search);
     connect(编辑框药品关键字, &QLineEdit::returnPressed, this, &WesternPage::search);
-    connect(编辑框药品id, &QLineEdit::textChanged, this, &WesternPage::lookupDrug);
+    // Every write loads the drug, the same one again included, so that a
+    // price changed in the catalog meanwhile is taken.
+    connect(编辑框药品id, &SignalField::written, this, &WesternPage::lookupDrug);
     connect(按钮添加到处方, &QPushButton::clicked, this, &WesternPage::addLine);
     connect(按钮删除, &QPushButton::clicked, this, &WesternPage::deleteLine);
     connect(按钮清空, &QPushButton::clicked, this, &WesternPage::clearLines);
@@ -145,7 +149,9 @@ void WesternPage::lookupDrug(const QString &idText) {
     组合框药品剂量单位->setEditText(drug.value(u"剂量单位"));
     组合框药品用法->setEditText(drug.value(u"用法"));
     编辑框药费->setText(drug.value(u"价格"));
-    编辑框药品数量->setFocus();
+    // An emptied id (after a line is added, at the reset) leaves the focus
+    // where it is.
+    if (!idText.isEmpty()) 编辑框药品数量->setFocus();
 }
 
 void WesternPage::narrowNameColumnIfNeeded() {
@@ -156,15 +162,24 @@ void WesternPage::narrowNameColumnIfNeeded() {
 
 void WesternPage::addLine() {
     if (编辑框药品名称->text().isEmpty() || 编辑框药品数量->text().isEmpty()) return;
+    // The quantity counts only once it is one: a whole number from 1 to
+    // 9 999, which the line shows as it was counted ("２" as 2).
+    const std::optional<qint64> quantity = typedQuantity(编辑框药品数量->text());
+    if (!quantity) {
+        showNotice(this, quantityRefusedMessage(), NoticeIcon::Error, NoticeTitle);
+        编辑框药品数量->setFocus();
+        编辑框药品数量->selectAll();
+        return;
+    }
     const QStringList cells = {编辑框药品id->text(),
                                编辑框药品名称->text(),
                                编辑框药品规格->text(),
-                               编辑框药品数量->text() + 组合框药品单位->currentText(),
+                               QString::number(*quantity) + 组合框药品单位->currentText(),
                                编辑框药品剂量->text() + 组合框药品剂量单位->currentText(),
                                组合框药品用法->currentText(),
-                               lineFeeText(编辑框药费->text(), 编辑框药品数量->text())};
+                               lineFee(编辑框药费->text(), *quantity).plainText()};
     // The stored prescription separates cells and lines by these signs.
-    if (templates::linesHaveSeparatorSign({cells})) {
+    if (templates::linesHaveSeparatorSign({cells, {编辑框药品数量->text()}})) {
         showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
         return;
     }
@@ -176,7 +191,7 @@ void WesternPage::addLine() {
         高级表格2->setText(row, column, cells[column]);
     recalcFee();
     编辑框药品关键字->clear();
-    编辑框药品id->clear();
+    编辑框药品id->write(QString());  // empties the drug's boxes
     编辑框药品数量->clear();
     编辑框药品关键字->setFocus();
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "reception/signal_field.h"
 #include "ui/list_grid.h"
 
 class QComboBox;
@@ -69,7 +70,7 @@ class WesternPage : public QWidget {
     QPushButton *按钮打印处方;
     // Hidden signal fields: the chosen drug's YID (its change loads the drug)
     // and its unit price.
-    QLineEdit *编辑框药品id;
+    SignalField *编辑框药品id;
     QLineEdit *编辑框药费;
 
   public slots:

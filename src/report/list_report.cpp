@@ -11,6 +11,8 @@ namespace {
 constexpr double screenDpi = 96.0;
 constexpr double cellPadding = 1.0;
 constexpr double gridLineWidth = 0.1;
+// A number cell that the page leaves too narrow is set smaller, down to this.
+constexpr double numberMinimumPointSize = 4.0;
 const QColor titleRowFill(232, 232, 232);
 
 QString singleLine(QString text) {
@@ -23,6 +25,46 @@ QString singleLine(QString text) {
 }  // namespace
 
 ListReport::ListReport() = default;
+
+bool ListReport::isNumberText(const QString &text) {
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (!(c == u'.' || c == u'-' || c == u'+' || c == u':' || c == u'/' || c == u' '))
+            return false;
+    }
+    return digit;
+}
+
+void ListReport::measureNumberColumns() {
+    // Digits share one width in the print face, so the longest texts of a
+    // column are its widest; only those few are measured, which keeps a
+    // list of a hundred thousand rows quick.
+    const QFontMetricsF metrics(report::printFont(report::normalFontFamily(), cellPointSize),
+                                report::layoutDevice());
+    const qsizetype fieldCount = fields_.size();
+    for (Column &column : columns_) {
+        qsizetype longest = 0;
+        QStringList candidates;
+        for (int row = 0; row < rows_; ++row) {
+            const QString &text = cells_.at(row * fieldCount + column.field);
+            if (text.size() < longest || !isNumberText(text)) continue;
+            if (text.size() > longest) {
+                longest = text.size();
+                candidates.clear();
+            }
+            if (candidates.size() < 16 && !candidates.contains(text)) candidates << text;
+        }
+        double widest = 0;
+        for (const QString &text : candidates)
+            widest = qMax(widest, metrics.horizontalAdvance(text));
+        column.numberWidth =
+            candidates.isEmpty()
+                ? 0
+                : widest * report::millimetresPerInch / report::layoutDpi + 2 * cellPadding + 0.2;
+    }
+}
 
 void ListReport::setLandscape(bool landscape) {
     landscape_ = landscape;
@@ -103,15 +145,36 @@ void ListReport::layoutPages() {
     const double contentWidth = paper.width() - 2 * margin;
     const double contentHeight = paper.height() - 2 * margin;
 
+    measureNumberColumns();
     double total = 0;
     for (Column &column : columns_) {
         column.width = column.pixelWidth * report::millimetresPerInch / screenDpi;
+        // Room for its widest number, which is never cut short.
+        column.width = qMax(column.width, column.numberWidth);
         total += column.width;
     }
     // A table wider than the paper would be cut at the edge; it is narrowed
-    // to fit instead, every column in proportion.
+    // to fit instead. Each column gives up the room beyond what it cannot do
+    // without (its widest number; a little room for words), every column in
+    // proportion; only when that is not enough do all shrink alike, and the
+    // numbers are then set smaller.
     if (total > contentWidth) {
-        for (Column &column : columns_) column.width *= contentWidth / total;
+        constexpr double wordFloor = 8.0;
+        double floors = 0;
+        QList<double> floorOf;
+        for (const Column &column : columns_) {
+            floorOf << qMax(column.numberWidth, qMin(column.width, wordFloor));
+            floors += floorOf.last();
+        }
+        const double spare = total - floors;
+        const double excess = total - contentWidth;
+        for (qsizetype c = 0; c < columns_.size(); ++c) {
+            Column &column = columns_[c];
+            if (floors <= contentWidth)
+                column.width -= (column.width - floorOf[c]) * excess / spare;
+            else
+                column.width = floorOf[c] * contentWidth / floors;
+        }
     }
 
     const double tableSpace = contentHeight - headerHeight - footerHeight - titleRowHeight;
@@ -168,7 +231,8 @@ void ListReport::paintLaidOutPage(QPainter &painter, int pageIndex) {
             x += column.width;
         }
 
-        painter.setFont(report::printFont(report::normalFontFamily(), cellPointSize));
+        const QFont cellFont = report::printFont(report::normalFontFamily(), cellPointSize);
+        painter.setFont(cellFont);
         const QFontMetricsF metrics(painter.font(), painter.device());
         const qsizetype fieldCount = fields_.size();
         for (int row = 0; row < rowsHere; ++row) {
@@ -180,8 +244,19 @@ void ListReport::paintLaidOutPage(QPainter &painter, int pageIndex) {
                 if (!text.isEmpty()) {
                     const QRectF area = scale.rect(
                         QRectF(x + cellPadding, y, column.width - 2 * cellPadding, rowHeight));
-                    painter.drawText(area, int(column.alignment) | Qt::TextSingleLine,
-                                     metrics.elidedText(text, Qt::ElideRight, area.width()));
+                    const int flags = int(column.alignment) | Qt::TextSingleLine;
+                    if (!isNumberText(text) || metrics.horizontalAdvance(text) <= area.width()) {
+                        painter.drawText(area, flags,
+                                         metrics.elidedText(text, Qt::ElideRight, area.width()));
+                    } else {
+                        // A number is never cut: it is set smaller until it fits.
+                        QFont smaller = cellFont;
+                        smaller.setPointSizeF(report::fittingPointSize(
+                            painter.device(), cellFont, area, flags, text, numberMinimumPointSize));
+                        painter.setFont(smaller);
+                        painter.drawText(area, flags | Qt::TextDontClip, text);
+                        painter.setFont(cellFont);
+                    }
                 }
                 x += column.width;
             }

@@ -28,7 +28,11 @@ class ListReport : public ReportDocument {
     // A field and a column named after a grid column title. The width is in
     // screen pixels (96 per inch); 0 keeps the field but never prints the
     // column. Columns wider than the page together are narrowed in
-    // proportion to fit it.
+    // proportion to fit it. A cell of a number (an amount, a count, a date)
+    // never loses digits: its column widens to the widest such cell, taking
+    // the room from the other columns, and should the page still be too
+    // narrow the cell is set in a smaller font; other text that does not fit
+    // ends in "…".
     void addColumn(const QString &name, int pixelWidth,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -59,10 +63,17 @@ class ListReport : public ReportDocument {
     int laidOutPageCount() const override { return pageCount_; }
     void paintLaidOutPage(QPainter &painter, int pageIndex) override;
 
+  public:
+    // A cell whose text is a number, an amount, a date or a time: digits
+    // with signs, points, colons, slashes and blanks, nothing else.
+    static bool isNumberText(const QString &text);
+
   private:
+    void measureNumberColumns();
     struct Column {
         int field = 0;
-        double width = 0;  // millimetres on paper, after fitting the page
+        double width = 0;        // millimetres on paper, after fitting the page
+        double numberWidth = 0;  // the widest number cell, padding included
         int pixelWidth = 0;
         Qt::Alignment alignment;
     };

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,8 @@
 #include "core/process_values.h"
 #include "followup/chronic_follow_up_window.h"
 #include "patients/patient_list_window.h"
+#include "reception/reception_window.h"
+#include "reception/visit_checks.h"
 #include "ui/picture_button.h"
 
 namespace {
@@ -263,6 +267,30 @@ class MainWindowTest : public QObject {
         QCOMPARE(open.size(), 1);
         QVERIFY(open.first()->isVisible());
         delete open.first();
+    }
+
+    // Ending the program closes its windows first: reception with a visit
+    // half recorded asks, and kept, keeps the program open too.
+    void closingKeepsAVisitTheDoctorKeeps() {
+        NoticeRecorder recorder;
+        window->show();
+        QTest::mouseClick(window->超级按钮接诊, Qt::LeftButton);
+        // The window the button opened (another test may have left one).
+        QPointer<ReceptionWindow> reception = qobject_cast<ReceptionWindow *>(
+            window->openModeless(QStringLiteral("reception"), [] { return nullptr; }));
+        QVERIFY(reception && reception->isVisible());
+        reception->编辑框主诉->setText(QStringLiteral("咳嗽三天"));
+
+        recorder.answers = {false};
+        QVERIFY(!window->close());
+        QCOMPARE(recorder.lastText(), visit_checks::kDiscardQuestion);
+        QVERIFY(window->isVisible());
+        QVERIFY(reception && reception->isVisible());
+        QCOMPARE(reception->编辑框主诉->text(), QStringLiteral("咳嗽三天"));
+
+        recorder.answers = {true};
+        QVERIFY(window->close());
+        QTRY_VERIFY(!reception);
     }
 
     void trayIconFromTheRunDirectory() {

@@ -17,6 +17,7 @@
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "report/list_report.h"
 #include "report/report_document.h"
@@ -176,7 +177,7 @@ class DrugCatalogTest : public WindowTestCase {
             << false << QStringLiteral("阿莫西林胶囊") << QStringLiteral("0.25g×24粒")
             << QStringLiteral("12.5")
             << QStringLiteral(
-                   "阿莫西林胶囊|0.25g×24粒|克|0.5|片|口服 日三次|12.5|中西成药|AMXLJN|"
+                   "阿莫西林胶囊|0.25g×24粒|克|0.5|片|口服 日三次|12.50|中西成药|AMXLJN|"
                    "null|2019-03-07 08：05");
         QTest::newRow("western without specification is refused")
             << false << QStringLiteral("阿莫西林胶囊") << QString() << QStringLiteral("12.5")
@@ -184,14 +185,25 @@ class DrugCatalogTest : public WindowTestCase {
         QTest::newRow("herbal without specification")
             << true << QStringLiteral("黄芪") << QString() << QStringLiteral("0.12")
             << QStringLiteral("黄芪||g||||0.12|中药饮片|HQ|null|2019-03-07 08：05");
+        QTest::newRow("a price typed full-width, with blanks")
+            << true << QStringLiteral("当归") << QString() << QStringLiteral(" ５ ")
+            << QStringLiteral("当归||g||||5.00|中药饮片|DG|null|2019-03-07 08：05");
+        QTest::newRow("a price of 0")
+            << true << QStringLiteral("当归") << QString() << QStringLiteral("0")
+            << QStringLiteral(
+                   "当归||g||||0.00|中药饮片|DG|null|"
+                   "2019-03-07 08：05");
         QTest::newRow("a name of spaces is refused")
             << false << QStringLiteral("   ") << QStringLiteral("100片") << QStringLiteral("3")
             << QString();
-        QTest::newRow("a price of one space is filled")
-            << true << QStringLiteral("当归") << QString() << QStringLiteral(" ")
-            << QStringLiteral("当归||g|||| |中药饮片|DG|null|2019-03-07 08：05");
         QTest::newRow("no price is refused")
             << true << QStringLiteral("当归") << QString() << QString() << QString();
+        // A price is charged on every line of the drug: only an amount of at
+        // least 0, with at most two decimals, is stored.
+        for (const char *price : {" ", "5元", "abc", "-1", "2.456", "1e3"})
+            QTest::addRow("price \"%s\" is no amount", price)
+                << true << QStringLiteral("当归") << QString() << QString::fromUtf8(price)
+                << QString();
     }
     void addDialog() {
         QFETCH(bool, herbal);
@@ -213,7 +225,15 @@ class DrugCatalogTest : public WindowTestCase {
         typeText(dialog.编辑框价格, price);
         QTest::mouseClick(dialog.按钮保存, Qt::LeftButton);
         if (stored.isEmpty()) {
-            QCOMPARE(kinds_, QList<NoticeKind>{NoticeKind::drugIncomplete});
+            // Incomplete: the notice window; a price that is no amount: the
+            // money message. Either way nothing is stored and nothing lost.
+            if (name.trimmed().isEmpty() || price.isEmpty() || (!herbal && packing.isEmpty())) {
+                QCOMPARE(kinds_, QList<NoticeKind>{NoticeKind::drugIncomplete});
+            } else {
+                QVERIFY(kinds_.isEmpty());
+                QCOMPARE(notices_->lastText(), moneyRefusedMessage(QStringLiteral("价格")));
+                QCOMPARE(dialog.编辑框价格->text(), price);
+            }
             QCOMPARE(storedDrugs(), QStringList{});
             QCOMPARE(dialog.编辑框商品名->text(), name);
             return;
@@ -303,8 +323,9 @@ class DrugCatalogTest : public WindowTestCase {
         QTest::newRow("whole number") << QStringLiteral("3") << QStringLiteral("3.00");
         QTest::newRow("zero stays") << QStringLiteral("0") << QStringLiteral("0");
         QTest::newRow("no number stays") << QStringLiteral("abc") << QStringLiteral("abc");
-        QTest::newRow("trailing text dropped")
-            << QStringLiteral("2.456元") << QStringLiteral("2.46");
+        QTest::newRow("full-width digits") << QStringLiteral("１２．５") << QStringLiteral("12.50");
+        // Left as typed for the save to refuse, never made into another price.
+        QTest::newRow("no amount stays") << QStringLiteral("2.456元") << QStringLiteral("2.456元");
     }
     void priceOnLeavingTheBox() {
         QFETCH(QString, typed);

@@ -16,6 +16,7 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "core/text.h"
+#include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "ui/list_grid.h"
 
@@ -328,7 +329,16 @@ class TemplatesAndItemsTest : public QObject {
             QCOMPARE(notices_->notices.last().icon, NoticeIcon::Error);
             QCOMPARE(notices_->notices.last().title, NoticeTitle);
 
+            // A price is charged on every line of the item: "约20" is no
+            // amount and is refused, the boxes kept; 20 is stored as 20.00.
             typeText(dialog->编辑框单价, QStringLiteral("约20"));
+            QTest::mouseClick(dialog->按钮添加, Qt::LeftButton);
+            QCOMPARE(notices_->lastText(), moneyRefusedMessage(QStringLiteral("单价")));
+            QCOMPARE(dialog->编辑框单价->text(), QStringLiteral("约20"));
+            QCOMPARE(dialog->编辑框项目名称->text(), QStringLiteral("O'Neil氏试验"));
+            QCOMPARE(listedItems(*window), QStringList{});
+            dialog->编辑框单价->clear();
+            typeText(dialog->编辑框单价, QStringLiteral("20"));
             QTest::mouseClick(dialog->按钮添加, Qt::LeftButton);
             QCOMPARE(notices_->lastText(), QStringLiteral("保存成功"));
             QCOMPARE(notices_->notices.last().icon, NoticeIcon::Question);
@@ -356,8 +366,8 @@ class TemplatesAndItemsTest : public QObject {
         QCOMPARE(rawSql(databasePath(),
                         QStringLiteral("select 项目名称||'|'||单位||'|'||单价||'|'||提交人 from ") +
                             table),
-                 QStringList{QStringLiteral("O'Neil氏试验|次|约20|") + clinicProfile.userName});
-        QCOMPARE(notices_->notices.size(), 4);
+                 QStringList{QStringLiteral("O'Neil氏试验|次|20.00|") + clinicProfile.userName});
+        QCOMPARE(notices_->notices.size(), 5);
     }
 
     void failedItemWritesAreReported_data() { itemList_data(); }

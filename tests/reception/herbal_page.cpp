@@ -11,6 +11,7 @@
 
 #include "clinic_test.h"
 #include "core/process_values.h"
+#include "core/typed_quantity.h"
 #include "page_test_data.h"
 #include "reception/herb_pick_dialog.h"
 #include "reception/reception_fees.h"
@@ -81,25 +82,108 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
         QCOMPARE(page_->focusWidget(), page_->编辑框药品数量中药);
     }
 
-    // 8.00 for one dose, 56 for seven; a further line shows the one-dose sum
-    // until the dose count changes again; an empty dose count gives 0.
+    // One dose to begin with: 8.00; seven doses 56.00; a further line keeps
+    // the seven doses (9.00 a dose, 63.00); an empty dose count gives 0.00.
     void doseCountFee() {
+        QCOMPARE(page_->doseCount(), QStringLiteral("1"));
         addLine(huangqi_, QStringLiteral("10"));
         addLine(danggui_, QStringLiteral("15"));
         QCOMPARE(page_->lines()[0],
                  (QStringList{QString::number(huangqi_), "黄芪", "饮片", "10g", "5"}));
         QCOMPARE(page_->lines()[1][4], QStringLiteral("3"));
         QCOMPARE(fee_->text(), QStringLiteral("8.00"));
-        typeText(page_->编辑框剂次, QStringLiteral("7"));
-        QCOMPARE(fee_->text(), QStringLiteral("56"));
-        addLine(huangqi_, QStringLiteral("2"));
-        QCOMPARE(fee_->text(), QStringLiteral("9.00"));
         page_->编辑框剂次->clear();
-        QCOMPARE(fee_->text(), QStringLiteral("0"));
-        // The dose count takes whole numbers only.
+        typeText(page_->编辑框剂次, QStringLiteral("7"));
+        QCOMPARE(fee_->text(), QStringLiteral("56.00"));
+        addLine(huangqi_, QStringLiteral("2"));
+        QCOMPARE(fee_->text(), QStringLiteral("63.00"));
+        page_->编辑框剂次->clear();
+        QCOMPARE(fee_->text(), QStringLiteral("0.00"));
+        // The dose count takes whole numbers of at most four digits only.
         typeText(page_->编辑框剂次, QStringLiteral("a3"));
         QCOMPARE(page_->doseCount(), QStringLiteral("3"));
-        QCOMPARE(fee_->text(), QStringLiteral("27"));
+        QCOMPARE(fee_->text(), QStringLiteral("27.00"));
+        typeText(page_->编辑框剂次, QStringLiteral("0000"));
+        QCOMPARE(page_->doseCount(), QStringLiteral("3000"));
+    }
+
+    // Amounts are grams with at most one decimal, from 0.1 to 9 999: anything
+    // else is refused with the message and adds no line; the amount is shown
+    // as counted and its fee is exact to the cent.
+    void amountChecked_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cell");  // empty: refused
+        QTest::addColumn<QString>("fee");
+        QTest::newRow("whole grams") << "10"
+                                     << "10g"
+                                     << "5";
+        QTest::newRow("one decimal") << "2.5"
+                                     << "2.5g"
+                                     << "1.25";
+        QTest::newRow("unit typed along") << "10g"
+                                          << "10g"
+                                          << "5";
+        QTest::newRow("full-width with blanks") << " １２．５ "
+                                                << "12.5g"
+                                                << "6.25";
+        QTest::newRow("two decimals") << "2.25"
+                                      << ""
+                                      << "";
+        QTest::newRow("negative") << "-1"
+                                  << ""
+                                  << "";
+        QTest::newRow("zero") << "0"
+                              << ""
+                              << "";
+        QTest::newRow("huge") << "99999999999999999999"
+                              << ""
+                              << "";
+        QTest::newRow("exponent") << "1e3"
+                                  << ""
+                                  << "";
+        QTest::newRow("text") << "少许"
+                              << ""
+                              << "";
+    }
+    void amountChecked() {
+        QFETCH(QString, typed);
+        QFETCH(QString, cell);
+        QFETCH(QString, fee);
+        page_->编辑框中药id->setText(QString::number(huangqi_));
+        typeText(page_->编辑框药品数量中药, typed);
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+        if (cell.isEmpty()) {
+            QVERIFY(page_->lines().isEmpty());
+            QCOMPARE(notices_->notices.size(), 1);
+            QCOMPARE(notices_->lastText(), herbQuantityRefusedMessage());
+            // Nothing typed is lost: the doctor mends the amount.
+            QCOMPARE(page_->编辑框药品名称中药->text(), QStringLiteral("黄芪"));
+            QCOMPARE(page_->编辑框药品数量中药->text(), typed);
+            QCOMPARE(fee_->text(), QString());
+        } else {
+            QVERIFY(notices_->notices.isEmpty());
+            QCOMPARE(page_->lines().value(0).value(3), cell);
+            QCOMPARE(page_->lines().value(0).value(4), fee);
+        }
+    }
+
+    // Picking the same herb again loads it again: a price changed in the
+    // catalog meanwhile is taken.
+    void samePickReloads() {
+        page_->编辑框中药id->write(QString::number(huangqi_));
+        QCOMPARE(page_->编辑框药费中药->text(), QStringLiteral("0.5"));
+        rawSql(run_->databasePath(), QStringLiteral("update 药品表 set 价格 = '0.8' where YID = ") +
+                                         QString::number(huangqi_));
+        typeText(page_->编辑框药品关键字中药, QStringLiteral("hq"));
+        onNextModal([](QWidget *modal) {
+            QTest::keyClick(modal->findChild<ListGrid *>(QStringLiteral("高级表格1")),
+                            Qt::Key_Return);
+        });
+        QTest::mouseClick(page_->按钮查找药品中药, Qt::LeftButton);
+        QCOMPARE(page_->编辑框药费中药->text(), QStringLiteral("0.8"));
+        typeText(page_->编辑框药品数量中药, QStringLiteral("10"));
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+        QCOMPARE(page_->lines().value(0).value(4), QStringLiteral("8"));
     }
 
     // Enter on the focused 查找 button adds the line under entry; with
@@ -127,7 +211,9 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
         QCOMPARE(page_->lines().size(), 1);
     }
 
-    // Name and specification typed by hand: no drug id, no fee.
+    // Name and specification typed by hand: no drug id, no fee; the boxes are
+    // empty after the line is added, so that the next herb typed by hand
+    // starts afresh.
     void handTypedHerb() {
         typeText(page_->编辑框药品名称中药, QStringLiteral("自采 蒲公英"));
         typeText(page_->编辑框药品规格中药, QStringLiteral("鲜品"));
@@ -136,6 +222,21 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
         QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
         QCOMPARE(page_->lines().value(0), (QStringList{"", "自采 蒲公英", "鲜品", "30g", "0"}));
         QCOMPARE(fee_->text(), QStringLiteral("0.00"));
+        QCOMPARE(page_->编辑框药品名称中药->text(), QString());
+        QCOMPARE(page_->编辑框药品规格中药->text(), QString());
+        typeText(page_->编辑框药品名称中药, QStringLiteral("鱼腥草"));
+        typeText(page_->编辑框药品数量中药, QStringLiteral("15"));
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+        QCOMPARE(page_->lines().value(1).value(1), QStringLiteral("鱼腥草"));
+
+        // A name typed over a picked herb makes a herb of the doctor's own:
+        // not counted on the picked herb, not charged at its price.
+        page_->编辑框中药id->setText(QString::number(huangqi_));
+        page_->编辑框药品名称中药->clear();
+        typeText(page_->编辑框药品名称中药, QStringLiteral("野黄芪"));
+        typeText(page_->编辑框药品数量中药, QStringLiteral("10"));
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+        QCOMPARE(page_->lines().value(2), (QStringList{"", "野黄芪", "饮片", "10g", "0"}));
     }
 
     void separatorSignsRefused_data() {
@@ -176,7 +277,9 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
         QTest::mouseClick(page_->按钮删除中药, Qt::LeftButton);
         QCOMPARE(page_->lines().size(), 1);
         QCOMPARE(fee_->text(), QStringLiteral("5.00"));
+        page_->编辑框剂次->clear();
         typeText(page_->编辑框剂次, QStringLiteral("3"));
+        QCOMPARE(fee_->text(), QStringLiteral("15.00"));
         QTest::mouseClick(page_->按钮清空中药, Qt::LeftButton);
         QCOMPARE(page_->高级表格5->rowCountWithTitle(), 1);
         QCOMPARE(fee_->text(), QStringLiteral("0.00"));
@@ -200,14 +303,21 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
         QCOMPARE(page_->高级表格5->gridColumnWidth(3), 283);
     }
 
-    // Copied lines stop at 40; when all fit, the usage is taken, the dose
-    // count becomes 1 and the one-dose fee is shown.
+    // Copied lines stop at 40; when all fit, the usage and the dose count
+    // are taken (one dose for a template, an older visit's count without a
+    // valid one) and the fee is that of every dose.
     void copiedLines() {
         QVERIFY(page_->appendCopiedLines(
             {{"1", "黄芪", "饮片", "10g", "5"}, {"2", "当归", "饮片", "15g", "3"}},
-            QStringLiteral("水冲服 日一剂")));
-        QCOMPARE(page_->doseCount(), QStringLiteral("1"));
+            QStringLiteral("水冲服 日一剂"), QStringLiteral("7")));
+        QCOMPARE(page_->doseCount(), QStringLiteral("7"));
         QCOMPARE(page_->组合框中药用法->currentText(), QStringLiteral("水冲服 日一剂"));
+        QCOMPARE(fee_->text(), QStringLiteral("56.00"));
+        page_->clearLines();
+        QVERIFY(page_->appendCopiedLines({{"1", "黄芪", "饮片", "10g", "5"}}, QString(),
+                                         QStringLiteral("七")));
+        QCOMPARE(page_->doseCount(), QStringLiteral("1"));
+        QVERIFY(page_->appendCopiedLines({{"2", "当归", "饮片", "15g", "3"}}, QString()));
         QCOMPARE(fee_->text(), QStringLiteral("8.00"));
         QList<QStringList> many;
         for (int i = 0; i < 45; ++i) many << QStringList{"1", "黄芪", "饮片", "1g", "0.5"};

@@ -13,6 +13,7 @@
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "core/typed_quantity.h"
 #include "page_test_data.h"
 #include "reception/page_support.h"
 
@@ -163,12 +164,12 @@ class ItemPagesTest : public QObject {
         QCOMPARE(examFee_->text(), QStringLiteral("40.00"));
 
         treatment_->addItem(massage_);
-        for (const char *quantity : {"3", "1.5", "2"})
+        for (const char *quantity : {"3", "2"})
             changeQuantity(treatment_, treatment_->选择框2, treatment_->编辑框治疗项目数量,
                            treatment_->按钮确定, 1, QString::fromLatin1(quantity));
         QCOMPARE(treatment_->lines()[0][2], QStringLiteral("2"));
         QCOMPARE(treatment_->lines()[0][4], QStringLiteral("40"));
-        QCOMPARE(treatmentItemPrice, 20.0f);
+        QCOMPARE(treatmentItemPrice, Money::fromCents(2000));
         QCOMPARE(treatmentFee_->text(), QStringLiteral("40.00"));
 
         // A price that no float holds exactly: 2 × 3.3 is 6.6 on both pages.
@@ -211,19 +212,27 @@ class ItemPagesTest : public QObject {
         }
     }
 
-    // Quantities below 1 are ignored silently and the entry stays open.
-    void quantityIgnored_data() {
+    // A quantity is a whole number from 1 to 9 999: anything else is refused
+    // with the message (an empty box silently), the line keeps its quantity
+    // and amount, and the entry stays open for the doctor to mend it.
+    void quantityRefused_data() {
         QTest::addColumn<bool>("examination");
         QTest::addColumn<QString>("quantity");
-        QTest::newRow("examination 0") << true << "0";
-        QTest::newRow("examination empty") << true << "";
-        QTest::newRow("treatment negative") << false << "-2";
-        QTest::newRow("treatment not a number") << false << "两次";
-        QTest::newRow("treatment 0.5") << false << "0.5";
+        QTest::addColumn<bool>("message");
+        QTest::newRow("examination 0") << true << "0" << true;
+        QTest::newRow("examination empty") << true << "" << false;
+        QTest::newRow("examination past 9999") << true << "10000" << true;
+        QTest::newRow("treatment negative") << false << "-2" << true;
+        QTest::newRow("treatment not a number") << false << "两次" << true;
+        QTest::newRow("treatment 0.5") << false << "0.5" << true;
+        QTest::newRow("treatment 1.5") << false << "1.5" << true;
+        QTest::newRow("treatment huge") << false << "99999999999999999999" << true;
+        QTest::newRow("treatment exponent") << false << "1e3" << true;
     }
-    void quantityIgnored() {
+    void quantityRefused() {
         QFETCH(bool, examination);
         QFETCH(QString, quantity);
+        QFETCH(bool, message);
         ItemPage *page = examination ? static_cast<ItemPage *>(exam_) : treatment_;
         QCheckBox *check = examination ? exam_->选择框3 : treatment_->选择框2;
         QLineEdit *box = examination ? exam_->编辑框检查项目数量 : treatment_->编辑框治疗项目数量;
@@ -234,6 +243,20 @@ class ItemPagesTest : public QObject {
         QCOMPARE(page->lines()[0][4], QStringLiteral("20"));
         QVERIFY(check->isChecked());
         QVERIFY(box->isVisibleTo(host_.get()));
+        QCOMPARE(box->text(), quantity);
+        QCOMPARE(notices_->notices.size(), message ? 1 : 0);
+        if (message) QCOMPARE(notices_->lastText(), quantityRefusedMessage());
+        QCOMPARE(examination ? examFee_->text() : treatmentFee_->text(), QStringLiteral("20.00"));
+    }
+
+    // Read as a person types it: full-width digits, blanks and a unit after
+    // the number; the line shows the number it counted.
+    void quantityReadAsTyped() {
+        treatment_->addItem(massage_);
+        changeQuantity(treatment_, treatment_->选择框2, treatment_->编辑框治疗项目数量,
+                       treatment_->按钮确定, 1, QStringLiteral(" ３次"));
+        QCOMPARE(treatment_->lines()[0][2], QStringLiteral("3"));
+        QCOMPARE(treatment_->lines()[0][4], QStringLiteral("60"));
         QVERIFY(notices_->notices.isEmpty());
     }
 

@@ -266,8 +266,9 @@ void PastVisitsTest::copyFromHistory_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("doses");
     QTest::addColumn<QString>("usage");
+    // The herbs come with the stored visit's five doses.
     QTest::newRow("2 western, 3 herbal")
-        << 2 << 3 << 2 << 3 << QString() << u"1"_s << u"水冲服 日一剂"_s;
+        << 2 << 3 << 2 << 3 << QString() << u"5"_s << u"水冲服 日一剂"_s;
     QTest::newRow("20 western: 17, no herbal line")
         << 20 << 3 << 17 << 0 << u"门诊中西成药处方最多可以开17种药物，已达上限"_s << u"9"_s
         << u"水煎服 日一剂"_s;

@@ -33,40 +33,45 @@ class ReceptionFeesTest : public QObject {
   private slots:
     void init() { herbDoseFee = Money(); }
 
+    // Line fees: the catalog price read exactly, times a quantity already
+    // checked; plain number text, no binary tail.
     void lineFee_data() {
         QTest::addColumn<QString>("price");
-        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<qint64>("quantity");
         QTest::addColumn<QString>("fee");
-        QTest::newRow("2 at 12.5") << "12.5"
-                                   << "2"
-                                   << "25";
-        QTest::newRow("1 at 3.2") << "3.2"
-                                  << "1"
-                                  << "3.2";
-        QTest::newRow("10g at 0.5") << "0.5"
-                                    << "10"
-                                    << "5";
-        QTest::newRow("15g at 0.2") << "0.2"
-                                    << "15"
-                                    << "3";
-        QTest::newRow("3 at 0.1, no binary tail") << "0.1"
-                                                  << "3"
-                                                  << "0.3";
-        QTest::newRow("Chinese numeral counts 0") << "12.5"
-                                                  << "二"
-                                                  << "0";
-        QTest::newRow("empty price counts 0") << ""
-                                              << "2"
-                                              << "0";
-        QTest::newRow("leading number of 2.5盒") << "4"
-                                                 << "2.5盒"
-                                                 << "10";
+        QTest::newRow("2 at 12.5") << "12.5" << qint64(2) << "25";
+        QTest::newRow("1 at 3.2") << "3.2" << qint64(1) << "3.2";
+        QTest::newRow("3 at 0.1, no binary tail") << "0.1" << qint64(3) << "0.3";
+        QTest::newRow("3 at 3.3") << "3.3" << qint64(3) << "9.9";
+        QTest::newRow("price of an older file with a unit") << "4元" << qint64(2) << "8";
+        QTest::newRow("empty price counts 0") << "" << qint64(2) << "0";
+        QTest::newRow("full-width price") << "１２．５" << qint64(2) << "25";
+        QTest::newRow("largest quantity at a large price")
+            << "123456789.99" << qint64(9999) << "1234444443110.01";
     }
     void lineFee() {
         QFETCH(QString, price);
-        QFETCH(QString, quantity);
+        QFETCH(qint64, quantity);
         QFETCH(QString, fee);
-        QCOMPARE(lineFeeText(price, quantity), fee);
+        QCOMPARE(::lineFee(price, quantity).plainText(), fee);
+    }
+
+    // Herbal line fees: price per gram × tenths of a gram, to the cent.
+    void herbLineFee_data() {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<qint64>("tenths");
+        QTest::addColumn<QString>("fee");
+        QTest::newRow("10g at 0.5") << "0.5" << qint64(100) << "5";
+        QTest::newRow("15g at 0.2") << "0.2" << qint64(150) << "3";
+        QTest::newRow("2.5g at 0.33, half a cent up") << "0.33" << qint64(25) << "0.83";
+        QTest::newRow("0.1g at 0.04, below half a cent") << "0.04" << qint64(1) << "0";
+        QTest::newRow("6g at 0.13") << "0.13" << qint64(60) << "0.78";
+    }
+    void herbLineFee() {
+        QFETCH(QString, price);
+        QFETCH(qint64, tenths);
+        QFETCH(QString, fee);
+        QCOMPARE(::herbLineFee(price, tenths).plainText(), fee);
     }
 
     void pageSums_data() {
@@ -86,37 +91,43 @@ class ReceptionFeesTest : public QObject {
         QCOMPARE(recalcWesternFee(westernLines(fees)), sum);
         QCOMPARE(recalcExamFee(fiveCellLines(fees)), sum);
         QCOMPARE(recalcTreatmentFee(fiveCellLines(fees)), sum);
-        QCOMPARE(recalcHerbFee(fiveCellLines(fees)), sum);
+        QCOMPARE(recalcHerbFee(fiveCellLines(fees), QStringLiteral("1")), sum);
     }
 
+    // The herbal fee is the one-dose sum times the dose count, always with
+    // two decimals; a dose count that is no count gives 0.00.
     void herbDoseCount_data() {
         QTest::addColumn<QStringList>("lineFees");
         QTest::addColumn<QString>("doses");
-        QTest::addColumn<QString>("oneDose");
         QTest::addColumn<QString>("allDoses");
-        QTest::newRow("8.00 then 7 doses") << QStringList{"5", "3"} << "7"
-                                           << "8.00"
-                                           << "56";
-        QTest::newRow("empty dose count") << QStringList{"5", "3"} << ""
-                                          << "8.00"
-                                          << "0";
+        QTest::newRow("8.00 for 7 doses") << QStringList{"5", "3"} << "7"
+                                          << "56.00";
         QTest::newRow("one dose") << QStringList{"5", "3"} << "1"
-                                  << "8.00"
-                                  << "8";
+                                  << "8.00";
         QTest::newRow("fractional fee") << QStringList{"1.25"} << "3"
-                                        << "1.25"
                                         << "3.75";
+        QTest::newRow("full-width count") << QStringList{"1.25"} << "３"
+                                          << "3.75";
+        QTest::newRow("empty dose count") << QStringList{"5", "3"} << ""
+                                          << "0.00";
+        QTest::newRow("zero doses") << QStringList{"5", "3"} << "0"
+                                    << "0.00";
+        QTest::newRow("a count with a unit is no count") << QStringList{"5", "3"} << "7付"
+                                                         << "0.00";
+        QTest::newRow("past the largest count") << QStringList{"5"} << "10000"
+                                                << "0.00";
+        QTest::newRow("no line") << QStringList{} << "7"
+                                 << "0.00";
     }
     void herbDoseCount() {
         QFETCH(QStringList, lineFees);
         QFETCH(QString, doses);
-        QFETCH(QString, oneDose);
         QFETCH(QString, allDoses);
-        QCOMPARE(recalcHerbFee(fiveCellLines(lineFees)), oneDose);
+        const QList<QStringList> lines = fiveCellLines(lineFees);
+        QCOMPARE(recalcHerbFee(lines, doses), allDoses);
+        QCOMPARE(herbDoseFee, herbLineSum(lines));
+        // A change of the dose count alone gives the same.
         QCOMPARE(doseCountFeeText(doses), allDoses);
-        // A further line after the dose count shows the new one-dose sum.
-        QCOMPARE(recalcHerbFee(fiveCellLines(lineFees + QStringList{"2"})),
-                 QString::number(oneDose.toDouble() + 2, 'f', 2));
     }
 
     void total_data() {
@@ -141,22 +152,32 @@ class ReceptionFeesTest : public QObject {
     void itemUnitPrice_data() {
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("amount");
-        QTest::addColumn<double>("unitPrice");
+        QTest::addColumn<QString>("unitPrice");
         QTest::newRow("as added") << "1"
-                                  << "20" << 20.0;
+                                  << "20"
+                                  << "20.00";
         QTest::newRow("after 3") << "3"
-                                 << "60" << 20.0;
-        QTest::newRow("fractional treatment") << "1.5"
-                                              << "30" << 20.0;
+                                 << "60"
+                                 << "20.00";
+        QTest::newRow("after 3 at 3.3") << "3"
+                                        << "9.9"
+                                        << "3.30";
         QTest::newRow("quantity without a number") << "次"
-                                                   << "20" << 20.0;
+                                                   << "20"
+                                                   << "20.00";
+        QTest::newRow("older fractional quantity counts one unit") << "1.5"
+                                                                   << "30"
+                                                                   << "30.00";
+        QTest::newRow("older odd cent, rounded") << "3"
+                                                 << "10"
+                                                 << "3.33";
     }
     void itemUnitPrice() {
         QFETCH(QString, quantity);
         QFETCH(QString, amount);
-        QFETCH(double, unitPrice);
+        QFETCH(QString, unitPrice);
         const QStringList line{"1", "血常规", quantity, "次", amount};
-        QCOMPARE(::itemUnitPrice(line), unitPrice);
+        QCOMPARE(::itemUnitPrice(line).text(), unitPrice);
     }
 };
 

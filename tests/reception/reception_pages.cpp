@@ -109,8 +109,12 @@ class ReceptionPagesTest : public ReceptionTestCase {
             typeText(herbal->编辑框药品数量中药, QString::fromLatin1(amount));
             QTest::mouseClick(herbal->按钮添加到中药处方, Qt::LeftButton);
         }
+        // One dose to begin with; seven doses are the fee of seven.
+        QCOMPARE(herbal->doseCount(), QStringLiteral("1"));
+        QCOMPARE(w.编辑框中药费->text(), QStringLiteral("8.00"));
+        herbal->编辑框剂次->clear();
         typeText(herbal->编辑框剂次, QStringLiteral("7"));
-        QCOMPARE(w.编辑框中药费->text(), QStringLiteral("56"));
+        QCOMPARE(w.编辑框中药费->text(), QStringLiteral("56.00"));
         QCOMPARE(w.编辑框合计费->text(), QStringLiteral("84.20"));
         screenshot(&w, QStringLiteral("reception-herbal.png"));
 

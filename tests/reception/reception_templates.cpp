@@ -230,8 +230,9 @@ class ReceptionTemplatesTest : public QObject {
         QCOMPARE(stored(QStringLiteral("select count(*) from 中药经验方"))[0], QStringLiteral("0"));
     }
 
-    // The herbal name is stored as typed; the amount is the fee box's text
-    // when the dialog opened; the usage is prefilled from the page.
+    // The herbal name is stored as typed; the amount is the fee of one dose,
+    // whatever the number of doses the visit has; the usage is prefilled from
+    // the page.
     void herbalSaveRoundTrip() {
         herbal_->appendCopiedLines({{"1", "黄芪", "饮片", "10g", "5"},
                                     {"2", "当归", "饮片", "15g", "3"},
@@ -241,7 +242,7 @@ class ReceptionTemplatesTest : public QObject {
         QCOMPARE(herbFee_->text(), QStringLiteral("59.36"));
         onNextModal([](QWidget *modal) {
             auto *dialog = static_cast<HerbTemplateSaveDialog *>(modal);
-            QCOMPARE(dialog->编辑框金额->text(), QStringLiteral("59.36"));
+            QCOMPARE(dialog->编辑框金额->text(), QStringLiteral("8.48"));
             QCOMPARE(dialog->编辑框用法->text(), QStringLiteral("水冲服 日一剂"));
             QVERIFY(dialog->编辑框金额->isReadOnly());
             dialog->编辑框处方名称->setText(QStringLiteral("补气 方"));
@@ -252,7 +253,7 @@ class ReceptionTemplatesTest : public QObject {
         QVERIFY(notices_->notices.isEmpty());  // no message confirms the save
         QCOMPARE(
             stored(QStringLiteral("select 处方名称 || '|' || 用法 || '|' || 金额 from 中药经验方")),
-            QStringList{QStringLiteral("补气 方|水冲服 日一剂|59.36")});
+            QStringList{QStringLiteral("补气 方|水冲服 日一剂|8.48")});
         const QString composition = stored(QStringLiteral("select 处方组成 from 中药经验方"))[0];
         QCOMPARE(composition.count(u'☆'), 2);
         QCOMPARE(listed(), QStringList{QStringLiteral("补气 方")});

@@ -20,6 +20,7 @@
 #include "patients/patient_list_window.h"
 #include "reception/diagnosis_list_window.h"
 #include "reception/diagnosis_pick_dialog.h"
+#include "reception/herbal_page.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
 #include "reception_test_support.h"
@@ -146,6 +147,11 @@ class ReceptionWindowTest : public ReceptionTestCase {
                                w.编辑框初步诊断, w.编辑框实际收取, w.编辑框欠费})
             box->setText(QStringLiteral("9"));
         w.编辑框查找->setText(QStringLiteral("留着"));
+        // A herb typed by hand and never added, and seven doses.
+        auto *herbal = w.findChild<HerbalPage *>();
+        herbal->编辑框药品名称中药->setText(QStringLiteral("自采蒲公英"));
+        herbal->编辑框药品规格中药->setText(QStringLiteral("鲜品"));
+        herbal->编辑框剂次->setText(QStringLiteral("7"));
         w.组合框医嘱->setCurrentIndex(2);
         w.选择夹1->setCurrentIndex(2);
         w.按钮保存病历->setEnabled(false);
@@ -177,6 +183,10 @@ class ReceptionWindowTest : public ReceptionTestCase {
         QCOMPARE(w.高级表格1->rowCountWithTitle(), 1);
         QVERIFY(w.按钮保存病历->isEnabled());
         QVERIFY(w.高级表格3->isEnabled());
+        // The next herb typed starts afresh, for one dose.
+        QCOMPARE(herbal->编辑框药品名称中药->text(), QString());
+        QCOMPARE(herbal->编辑框药品规格中药->text(), QString());
+        QCOMPARE(herbal->doseCount(), QStringLiteral("1"));
         // What the reset leaves alone.
         QCOMPARE(w.门诊号标签->text(), number);
         QCOMPARE(w.编辑框查找->text(), QStringLiteral("留着"));

@@ -177,7 +177,7 @@ void VisitRoadTest::recordVisit(ReceptionWindow &w) {
     QCOMPARE(w.编辑框中药费->text(), u"8.00"_s);
     herbal->编辑框剂次->clear();
     typeText(herbal->编辑框剂次, u"7"_s);
-    QCOMPARE(w.编辑框中药费->text(), u"56"_s);
+    QCOMPARE(w.编辑框中药费->text(), u"56.00"_s);
 
     addItemFromRightList(w, 2, u"血常规"_s);
     addItemFromRightList(w, 3, u"针灸"_s);
@@ -243,7 +243,7 @@ void VisitRoadTest::oneVisitFromNameToSave() {
         {u"检查项目"_s, u"1□血常规□1□次□15"_s},
         {u"治疗方"_s, u"1□针灸□1□次□20"_s},
         {u"西药费"_s, u"28.20"_s},
-        {u"中药费"_s, u"56"_s},
+        {u"中药费"_s, u"56.00"_s},
         {u"检查费"_s, u"15.00"_s},
         {u"治疗费"_s, u"20.00"_s},
         {u"合计"_s, u"119.20"_s},

@@ -12,6 +12,7 @@
 
 #include "clinic_test.h"
 #include "core/process_values.h"
+#include "core/typed_quantity.h"
 #include "page_test_data.h"
 #include "reception/drug_pick_dialog.h"
 #include "reception_test_support.h"
@@ -117,11 +118,91 @@ class WesternPageTest : public PageTestCase<WesternPage> {
 
         addLine(vitaminC_, QStringLiteral("1"));
         QCOMPARE(fee_->text(), QStringLiteral("28.20"));
-        // A quantity that is no number still adds its line, at no fee.
-        addLine(vitaminC_, QStringLiteral("二"));
-        QCOMPARE(column(3).last(), QStringLiteral("二盒"));
-        QCOMPARE(column(6).last(), QStringLiteral("0"));
-        QCOMPARE(fee_->text(), QStringLiteral("28.20"));
+    }
+
+    // A quantity counts only as a whole number from 1 to 9 999, read through
+    // blanks and full-width digits and shown as counted; anything else is
+    // refused with the message, adds no line and loses nothing typed.
+    void quantityChecked_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cell");  // empty: refused
+        QTest::addColumn<QString>("fee");
+        QTest::newRow("whole number") << "2"
+                                      << "2盒"
+                                      << "25";
+        QTest::newRow("blanks around") << " 2 "
+                                       << "2盒"
+                                       << "25";
+        QTest::newRow("full-width") << "１"
+                                    << "1盒"
+                                    << "12.5";
+        QTest::newRow("unit typed along") << "3盒"
+                                          << "3盒"
+                                          << "37.5";
+        QTest::newRow("largest") << "9999"
+                                 << "9999盒"
+                                 << "124987.5";
+        QTest::newRow("Chinese numeral") << "二"
+                                         << ""
+                                         << "";
+        QTest::newRow("negative") << "-1"
+                                  << ""
+                                  << "";
+        QTest::newRow("zero") << "0"
+                              << ""
+                              << "";
+        QTest::newRow("fraction") << "2.5"
+                                  << ""
+                                  << "";
+        QTest::newRow("past the largest") << "10000"
+                                          << ""
+                                          << "";
+        QTest::newRow("huge") << "99999999999999999999"
+                              << ""
+                              << "";
+        QTest::newRow("exponent") << "1e3"
+                                  << ""
+                                  << "";
+    }
+    void quantityChecked() {
+        QFETCH(QString, typed);
+        QFETCH(QString, cell);
+        QFETCH(QString, fee);
+        addLine(amoxicillin_, typed);
+        if (cell.isEmpty()) {
+            QVERIFY(page_->lines().isEmpty());
+            QCOMPARE(notices_->notices.size(), 1);
+            QCOMPARE(notices_->lastText(), quantityRefusedMessage());
+            QCOMPARE(page_->编辑框药品名称->text(), QStringLiteral("阿莫西林胶囊"));
+            QCOMPARE(page_->编辑框药品数量->text(), typed);
+        } else {
+            QVERIFY(notices_->notices.isEmpty());
+            QCOMPARE(column(3), QStringList{cell});
+            QCOMPARE(column(6), QStringList{fee});
+        }
+    }
+
+    // Picking the same drug again loads it again: a price changed in the
+    // catalog meanwhile is the one charged.
+    void samePickReloads() {
+        const auto pick = [this] {
+            page_->编辑框药品关键字->clear();
+            typeText(page_->编辑框药品关键字, QStringLiteral("wss"));
+            onNextModal([](QWidget *modal) {
+                QTest::keyClick(modal->findChild<ListGrid *>(QStringLiteral("高级表格1")),
+                                Qt::Key_Return);
+            });
+            QTest::mouseClick(page_->按钮查找药品, Qt::LeftButton);
+        };
+        pick();
+        QCOMPARE(page_->编辑框药费->text(), QStringLiteral("3.2"));
+        rawSql(run_->databasePath(), QStringLiteral("update 药品表 set 价格 = '4' where YID = ") +
+                                         QString::number(vitaminC_));
+        pick();
+        QCOMPARE(page_->编辑框药费->text(), QStringLiteral("4"));
+        typeText(page_->编辑框药品数量, QStringLiteral("2"));
+        QTest::mouseClick(page_->按钮添加到处方, Qt::LeftButton);
+        QCOMPARE(column(6), QStringList{QStringLiteral("8")});
     }
 
     void addNeedsNameAndQuantity() {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -140,7 +141,9 @@ class ArrearsBookTest : public WindowTestCase {
         QCOMPARE(window.编辑框金额->text(), QStringLiteral("0.00"));
     }
 
-    void owedSumInSinglePrecision_data() {
+    // The sum of the ticked debts is exact to the cent, past what single
+    // precision holds.
+    void owedSumIsExact_data() {
         QTest::addColumn<QStringList>("owed");
         QTest::addColumn<QString>("sum");
         QTest::newRow("none") << QStringList{} << QStringLiteral("0.00");
@@ -148,11 +151,42 @@ class ArrearsBookTest : public WindowTestCase {
                              << QStringLiteral("19.75");
         QTest::newRow("as stored, with a unit")
             << QStringList{QStringLiteral("3"), QStringLiteral("1.5元")} << QStringLiteral("4.50");
+        QTest::newRow("tenths") << QStringList{QStringLiteral("0.1"), QStringLiteral("0.2")}
+                                << QStringLiteral("0.30");
+        QTest::newRow("largest amounts")
+            << QStringList{QStringLiteral("999999.99"), QStringLiteral("123456789.99")}
+            << QStringLiteral("124456789.98");
     }
-    void owedSumInSinglePrecision() {
+    void owedSumIsExact() {
         QFETCH(QStringList, owed);
         QFETCH(QString, sum);
         QCOMPARE(records::owedSum(owed), sum);
+    }
+
+    // The window and its print show the largest debts to the cent, and the
+    // ticks add them exactly.
+    void largestDebtsShowExactly() {
+        addVisit(QStringLiteral("2024-06-01 09:00:00"), QStringLiteral("张三"),
+                 QStringLiteral("999999.99"),
+                 {{QStringLiteral("合计"), QStringLiteral("999999.99")}});
+        addVisit(QStringLiteral("2024-06-02 09:00:00"), QStringLiteral("李四"),
+                 QStringLiteral("123456789.99"),
+                 {{QStringLiteral("合计"), QStringLiteral("123456789.99")}});
+        ArrearsBookWindow window;
+        QVERIFY(showActive(window));
+        QTest::mouseClick(window.选择框1, Qt::LeftButton);
+        QCOMPARE(window.编辑框金额->text(), QStringLiteral("124456789.98"));
+        const QString pdf = QDir(run_->path()).filePath(QStringLiteral("debts.pdf"));
+        setReportShowHandler(
+            [&](ReportDocument &report) { QVERIFY(renderReportToPdf(report, pdf)); });
+        QTest::mouseClick(window.透明标签2, Qt::LeftButton);
+        setReportShowHandler({});
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.count(QStringLiteral("123456789.99")) == 2, qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("999999.99")), 2);
+        QVERIFY(!text.contains(u'…'));
+        const QString folder = qEnvironmentVariable("CLINIC_SHOT_DIR");
+        if (!folder.isEmpty()) QFile::copy(pdf, QDir(folder).filePath(QStringLiteral("debts.pdf")));
     }
 
     void settlingZeroesTheDebtsAndListsEveryRemainingOne() {

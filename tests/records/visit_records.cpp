@@ -641,6 +641,44 @@ class VisitRecordsTest : public WindowTestCase {
         QVERIFY(text.contains(QStringLiteral("接诊医生")));
     }
 
+    // Amounts past single precision stay to the cent: in the list, in the
+    // medical record's values and on the printed register, whose 收费 column
+    // takes the room its numbers need rather than cutting them with "…".
+    void largestAmountsShowExactly() {
+        const qint64 first = addVisit(QStringLiteral("2024-06-14 08:00:00"), QStringLiteral("李四"),
+                                      {{QStringLiteral("实际入账"), QStringLiteral("999999.99")},
+                                       {QStringLiteral("中药费"), QStringLiteral("999999.99")},
+                                       {QStringLiteral("合计"), QStringLiteral("999999.99")}});
+        addVisit(QStringLiteral("2024-06-15 09:12:30"), QStringLiteral("张三"),
+                 {{QStringLiteral("实际入账"), QStringLiteral("123456789.99")},
+                  {QStringLiteral("西药费"), QStringLiteral("123456789.99")},
+                  {QStringLiteral("合计"), QStringLiteral("123456789.99")}});
+        VisitRecordsWindow window;
+        QCOMPARE(column(*window.高级表格1, records::kCharge),
+                 (QStringList{QStringLiteral("123456789.99"), QStringLiteral("999999.99")}));
+
+        ClinicDatabase db;
+        QVERIFY(db.open());
+        const ResultSet rows = db.query(records::visitSql(first));
+        db.close();
+        QHash<QString, QString> values;
+        for (const auto &[name, value] :
+             records::medicalRecordParameters(rows, 0, clinicProfile.clinicName))
+            values[name] = value;
+        QCOMPARE(values.value(QStringLiteral("中药费")), QStringLiteral("999999.99"));
+        QCOMPARE(values.value(QStringLiteral("合计")), QStringLiteral("999999.99"));
+
+        const QString pdf = QDir(run_->path()).filePath(QStringLiteral("amounts.pdf"));
+        setReportShowHandler(
+            [&](ReportDocument &report) { QVERIFY(renderReportToPdf(report, pdf)); });
+        QTest::mouseClick(window.透明标签打印记录, Qt::LeftButton);
+        setReportShowHandler({});
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("123456789.99")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("999999.99")));
+        QVERIFY(!text.contains(u'…'));
+    }
+
     void screenshot() {
         if (qEnvironmentVariableIsEmpty("CLINIC_SHOT_DIR")) QSKIP("no screenshot asked for");
         const QStringList names = {QStringLiteral("张三"),   QStringLiteral("李秀英"),

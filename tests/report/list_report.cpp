@@ -52,6 +52,10 @@ class ListReportTest : public QObject {
     void hundredThousandRowsAreQuick();
     void previewShowsTheReport();
     void longHeadingIsPrintedWhole();
+    void numberCells_data();
+    void numberCells();
+    void numbersAreNeverCut_data();
+    void numbersAreNeverCut();
 };
 
 void ListReportTest::rowsFlowOverPagesWithTitlesOnEach() {
@@ -147,7 +151,8 @@ void ListReportTest::hundredThousandRowsAreQuick() {
     QPainter painter(&last);
     report.paintPage(painter, pages - 1);
     painter.end();
-    // Laying out is arithmetic: no pass over the rows' texts.
+    // Laying out is arithmetic, but for one look at each printed cell for
+    // the widest number of its column.
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(pages > 1000);
 }
@@ -197,6 +202,63 @@ void ListReportTest::longHeadingIsPrintedWhole() {
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     QVERIFY(renderReportToPdf(report, pdf));
     QVERIFY(pdfDrawnText(pdf, report.pageCount()).contains(heading));
+}
+
+// What counts as a number cell, which the print never cuts.
+void ListReportTest::numberCells_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("number");
+    QTest::newRow("amount") << QStringLiteral("123456789.99") << true;
+    QTest::newRow("negative") << QStringLiteral("-0.50") << true;
+    QTest::newRow("date") << QStringLiteral("2024-06-15") << true;
+    QTest::newRow("date and time") << QStringLiteral("2024-06-15 09:12:30") << true;
+    QTest::newRow("blood pressure") << QStringLiteral("135/85") << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("signs only") << QStringLiteral("--") << false;
+    QTest::newRow("with a unit") << QStringLiteral("35岁") << false;
+    QTest::newRow("words") << QStringLiteral("东山村") << false;
+}
+
+void ListReportTest::numberCells() {
+    QFETCH(QString, text);
+    QFETCH(bool, number);
+    QCOMPARE(ListReport::isNumberText(text), number);
+}
+
+// A money or number cell keeps every digit: a column too narrow for its
+// numbers takes room from the others, and when the page has none to give
+// the number is set smaller. Words that do not fit still end in "…".
+void ListReportTest::numbersAreNeverCut_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("pixelWidth");
+    QTest::newRow("a narrow amount column beside a wide one") << 1 << 40;
+    QTest::newRow("twelve amount columns wider than the page") << 12 << 200;
+}
+
+void ListReportTest::numbersAreNeverCut() {
+    QFETCH(int, columns);
+    QFETCH(int, pixelWidth);
+    ListReport report;
+    report.addColumn(QStringLiteral("住址"), 60);
+    for (int c = 1; c <= columns; ++c)
+        report.addColumn(QStringLiteral("金额%1").arg(c), pixelWidth,
+                         Qt::AlignRight | Qt::AlignVCenter);
+    const QStringList amounts = {QStringLiteral("123456789.99"), QStringLiteral("999999.99")};
+    for (const QString &amount : amounts) {
+        report.appendRecord();
+        report.setField(QStringLiteral("住址"), QStringLiteral("东山县青石镇东山村第三村民小组"));
+        for (int c = 1; c <= columns; ++c) report.setField(QStringLiteral("金额%1").arg(c), amount);
+        report.postRecord();
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("amounts.pdf"));
+    QVERIFY(renderReportToPdf(report, pdf));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.count(amounts[0]) == columns, qPrintable(text));
+    QCOMPARE(text.count(amounts[1]), columns);
+    // The address, too long for its column, is cut as words are.
+    QVERIFY(!text.contains(QStringLiteral("东山县青石镇东山村第三村民小组")));
+    if (columns == 1) QVERIFY(text.contains(u'…'));
 }
 
 QTEST_MAIN(ListReportTest)

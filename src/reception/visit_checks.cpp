@@ -1,0 +1,83 @@
+#include "reception/visit_checks.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "core/money.h"
+#include "core/process_values.h"
+#include "core/text.h"
+#include "core/typed_quantity.h"
+#include "reception/herbal_page.h"
+#include "reception/item_pages.h"
+#include "reception/reception_fees.h"
+#include "reception/reception_window.h"
+#include "reception/signal_field.h"
+#include "reception/western_page.h"
+#include "ui/notice.h"
+
+namespace visit_checks {
+
+namespace {
+
+bool emptyOrAmount(const QLineEdit *box) {
+    return box->text().trimmed().isEmpty() || typedMoney(box->text()).has_value();
+}
+
+}  // namespace
+
+Refusal amountsRefusal(const ReceptionWindow &w) {
+    if (!emptyOrAmount(w.编辑框实际收取))
+        return {moneyRefusedMessage(QStringLiteral("入账金额")), w.编辑框实际收取};
+    if (!emptyOrAmount(w.编辑框欠费))
+        return {moneyRefusedMessage(QStringLiteral("欠费")), w.编辑框欠费};
+    const auto *herbal = w.findChild<HerbalPage *>();
+    if (herbal && !herbal->lines().isEmpty() && !typedDoseCount(herbal->doseCount()))
+        return {doseCountRefusedMessage(), herbal->编辑框剂次};
+    return {};
+}
+
+bool checkAmountsBeforeSave(ReceptionWindow &w) {
+    const Refusal refusal = amountsRefusal(w);
+    if (!refusal.message.isEmpty()) {
+        showNotice(&w, refusal.message, NoticeIcon::Error, NoticeTitle);
+        if (refusal.box) {
+            // The page that holds the box comes to the front.
+            for (int page = 0; page < w.选择夹1->count(); ++page)
+                if (w.选择夹1->widget(page)->isAncestorOf(refusal.box))
+                    w.选择夹1->setCurrentIndex(page);
+            refusal.box->setFocus();
+            refusal.box->selectAll();
+        }
+        return false;
+    }
+    // "１０" and " 10 " are stored as 10, which every reader of the file
+    // (the debt list among them) takes for a number.
+    for (QLineEdit *box : {w.编辑框实际收取, w.编辑框欠费}) {
+        const QString plain = normalizedNumberText(box->text());
+        if (plain != box->text()) box->setText(plain);
+    }
+    return true;
+}
+
+bool hasUnsavedVisit(const ReceptionWindow &w) {
+    if (!w.按钮保存病历->isEnabled()) return false;  // a saved visit, viewed
+    const QString patient = w.编辑框id->text();
+    if (!patient.isEmpty() && patient != QStringLiteral("0")) return true;
+    for (const QLineEdit *box : {w.编辑框主诉, w.编辑框初步诊断})
+        if (!box->text().trimmed().isEmpty()) return true;
+    if (const auto *page = w.findChild<WesternPage *>(); page && !page->lines().isEmpty())
+        return true;
+    if (const auto *page = w.findChild<HerbalPage *>(); page && !page->lines().isEmpty())
+        return true;
+    for (const ItemPage *page : w.findChildren<ItemPage *>())
+        if (!page->lines().isEmpty()) return true;
+    return false;
+}
+
+bool mayDiscardVisit(ReceptionWindow &w) {
+    if (!hasUnsavedVisit(w)) return true;
+    return askNotice(&w, kDiscardQuestion, NoticeIcon::Question, NoticeTitle);
+}
+
+}  // namespace visit_checks

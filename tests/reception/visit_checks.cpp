@@ -1,0 +1,284 @@
+// What the reception window checks about the visit at hand: the amounts and
+// the dose count before a save (a refusal saves nothing and loses nothing),
+// a half-recorded visit before the window closes, the register's allergens
+// on binding, and the way Tab takes through the vital signs.
+#include "reception/visit_checks.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "clinic_test.h"
+#include "core/process_values.h"
+#include "core/run_environment.h"
+#include "core/typed_quantity.h"
+#include "db/clinic_database.h"
+#include "reception/herbal_page.h"
+#include "reception/item_pages.h"
+#include "reception/reception_fees.h"
+#include "reception/reception_window.h"
+#include "reception/visit_saving.h"
+#include "reception/western_page.h"
+#include "ui/press_label.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 insert(const QString &table, const FieldValues &values) {
+    ClinicDatabase db;
+    if (!db.open() || !db.insertRow(table, values)) qFatal("cannot seed %s", qPrintable(table));
+    return db.lastInsertKey();
+}
+
+qint64 addPatient(const QString &name, const QString &allergy, const QString &allergens) {
+    return insert(u"患者资料库"_s, {{u"姓名"_s, name},
+                                    {u"性别"_s, u"女"_s},
+                                    {u"生日"_s, u"1980-05-01"_s},
+                                    {u"高血压"_s, u"否"_s},
+                                    {u"糖尿病"_s, u"否"_s},
+                                    {u"过敏史"_s, allergy},
+                                    {u"过敏源"_s, allergens}});
+}
+
+int visitCount() {
+    return rawSql(databasePath(), u"select count(*) from 接诊记录"_s).value(0).toInt();
+}
+
+}  // namespace
+
+class VisitChecksTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        run_ = std::make_unique<TestRunDirectory>();
+        notices_ = std::make_unique<NoticeRecorder>();
+        setStartupProfile();
+        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+        herb_ = insert(u"药品表"_s, {{u"商品名"_s, u"黄芪"_s},
+                                     {u"单位"_s, u"g"_s},
+                                     {u"价格"_s, u"0.5"_s},
+                                     {u"类别"_s, u"中药饮片"_s}});
+        addPatient(u"张三丰"_s, u"无"_s, QString());
+    }
+    void cleanup() {
+        notices_.reset();
+        run_.reset();
+        setClinicNow({});
+    }
+
+    void amountsCheckedAtSave_data();
+    void amountsCheckedAtSave();
+    void closingAsksForAHalfRecordedVisit_data();
+    void closingAsksForAHalfRecordedVisit();
+    void bindingFillsTheRegisteredAllergens();
+    void tabFollowsTheEnterChain();
+
+  private:
+    // A visit ready to save: the patient bound, a diagnosis, ten grams of
+    // 黄芪 for each of seven doses.
+    void recordVisit(ReceptionWindow &w) {
+        typeText(w.编辑框姓名, u"张三丰"_s);
+        w.编辑框初步诊断->setText(u"气虚"_s);
+        auto *herbal = w.findChild<HerbalPage *>();
+        herbal->编辑框中药id->write(QString::number(herb_));
+        typeText(herbal->编辑框药品数量中药, u"10"_s);
+        QTest::mouseClick(herbal->按钮添加到中药处方, Qt::LeftButton);
+        herbal->编辑框剂次->setText(u"7"_s);
+    }
+
+    std::unique_ptr<TestRunDirectory> run_;
+    std::unique_ptr<NoticeRecorder> notices_;
+    qint64 herb_ = 0;
+};
+
+// 入账金额 and 欠费 are empty or an amount, and herbs are given for a whole
+// number of doses: otherwise the save is refused with the message, the box
+// named gets the focus, nothing reaches the file and the screen stays.
+// Amounts typed with full-width digits or blanks are stored in plain digits.
+void VisitChecksTest::amountsCheckedAtSave_data() {
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("owed");
+    QTest::addColumn<QString>("doses");
+    QTest::addColumn<QString>("message");  // empty: saved
+    QTest::addColumn<QString>("storedReceived");
+    QTest::addColumn<QString>("storedOwed");
+    const QString received = moneyRefusedMessage(u"入账金额"_s);
+    const QString owed = moneyRefusedMessage(u"欠费"_s);
+    QTest::newRow("both empty") << QString() << QString() << u"7"_s << QString() << u"35.00"_s
+                                << QString();
+    // 欠费 is a numeric column: the file keeps 15.50 as the number 15.5.
+    QTest::newRow("amounts") << u"20"_s << u"15.5"_s << u"7"_s << QString() << u"20"_s << u"15.5"_s;
+    QTest::newRow("full-width and blanks")
+        << u"２０"_s << u" 15.50 "_s << u"7"_s << QString() << u"20"_s << u"15.5"_s;
+    QTest::newRow("received with a unit")
+        << u"5元"_s << QString() << u"7"_s << received << QString() << QString();
+    QTest::newRow("received of letters")
+        << u"abc"_s << QString() << u"7"_s << received << QString() << QString();
+    QTest::newRow("negative debt")
+        << QString() << u"-1"_s << u"7"_s << owed << QString() << QString();
+    QTest::newRow("debt of three decimals")
+        << QString() << u"1.234"_s << u"7"_s << owed << QString() << QString();
+    QTest::newRow("huge debt") << QString() << u"99999999999999999999"_s << u"7"_s << owed
+                               << QString() << QString();
+    QTest::newRow("debt with an exponent")
+        << QString() << u"1e3"_s << u"7"_s << owed << QString() << QString();
+    QTest::newRow("no dose count") << QString() << QString() << QString()
+                                   << doseCountRefusedMessage() << QString() << QString();
+    QTest::newRow("zero doses") << QString() << QString() << u"0"_s << doseCountRefusedMessage()
+                                << QString() << QString();
+}
+
+void VisitChecksTest::amountsCheckedAtSave() {
+    QFETCH(QString, received);
+    QFETCH(QString, owed);
+    QFETCH(QString, doses);
+    QFETCH(QString, message);
+    QFETCH(QString, storedReceived);
+    QFETCH(QString, storedOwed);
+
+    ReceptionWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    recordVisit(w);
+    auto *herbal = w.findChild<HerbalPage *>();
+    herbal->编辑框剂次->setText(doses);
+    w.编辑框实际收取->setText(received);
+    w.编辑框欠费->setText(owed);
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+
+    if (!message.isEmpty()) {
+        QCOMPARE(notices_->lastText(), message);
+        QCOMPARE(notices_->notices.last().icon, NoticeIcon::Error);
+        QCOMPARE(visitCount(), 0);
+        QCOMPARE(w.编辑框实际收取->text(), received);
+        QCOMPARE(w.编辑框欠费->text(), owed);
+        QCOMPARE(herbal->lines().size(), 1);
+        QCOMPARE(w.编辑框初步诊断->text(), u"气虚"_s);
+        QWidget *named = message == doseCountRefusedMessage()
+                             ? static_cast<QWidget *>(herbal->编辑框剂次)
+                         : message.startsWith(u"入账金额"_s) ? w.编辑框实际收取
+                                                             : w.编辑框欠费;
+        QCOMPARE(QApplication::focusWidget(), named);
+        return;
+    }
+    QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
+    QCOMPARE(visitCount(), 1);
+    const auto stored = [](const QString &column) {
+        return rawSql(databasePath(), u"select "_s + column + u" from 接诊记录"_s).value(0);
+    };
+    QCOMPARE(stored(u"实际入账"_s), storedReceived);
+    QCOMPARE(stored(u"欠费"_s), storedOwed);
+    QCOMPARE(stored(u"中药费"_s), u"35.00"_s);
+}
+
+void VisitChecksTest::closingAsksForAHalfRecordedVisit_data() {
+    QTest::addColumn<QString>("typed");  // what is on the window
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("only vital signs") << u"vitals"_s << false;
+    QTest::newRow("a bound patient") << u"patient"_s << true;
+    QTest::newRow("a complaint") << u"complaint"_s << true;
+    QTest::newRow("a diagnosis") << u"diagnosis"_s << true;
+    QTest::newRow("a herbal line") << u"herb"_s << true;
+    QTest::newRow("an examination") << u"exam"_s << true;
+}
+
+// Closing with a half-recorded visit asks first; Cancel keeps the window and
+// all it holds, OK closes it. A window with nothing of a visit closes at once.
+void VisitChecksTest::closingAsksForAHalfRecordedVisit() {
+    QFETCH(QString, typed);
+    QFETCH(bool, asks);
+    const qint64 exam = insert(
+        u"检查项目"_s, {{u"项目名称"_s, u"血常规"_s}, {u"单位"_s, u"次"_s}, {u"单价"_s, u"15"_s}});
+    auto *w = new ReceptionWindow;  // deletes itself once closed
+    QPointer<ReceptionWindow> alive(w);
+    w->show();
+    if (typed == u"vitals"_s) w->编辑框心率->setText(u"72"_s);
+    if (typed == u"patient"_s) typeText(w->编辑框姓名, u"张三丰"_s);
+    if (typed == u"complaint"_s) w->编辑框主诉->setText(u"咳嗽"_s);
+    if (typed == u"diagnosis"_s) w->编辑框初步诊断->setText(u"气虚"_s);
+    if (typed == u"herb"_s) {
+        auto *herbal = w->findChild<HerbalPage *>();
+        herbal->编辑框中药id->write(QString::number(herb_));
+        typeText(herbal->编辑框药品数量中药, u"10"_s);
+        QTest::mouseClick(herbal->按钮添加到中药处方, Qt::LeftButton);
+    }
+    if (typed == u"exam"_s) w->findChild<ExamPage *>()->addItem(exam);
+    QCOMPARE(visit_checks::hasUnsavedVisit(*w), asks);
+
+    if (asks) {
+        notices_->answers = {false};
+        QVERIFY(!w->close());
+        QCOMPARE(notices_->lastText(), visit_checks::kDiscardQuestion);
+        QCOMPARE(notices_->notices.last().icon, NoticeIcon::Question);
+        QVERIFY(alive && w->isVisible());
+        QVERIFY(visit_checks::hasUnsavedVisit(*w));  // nothing lost
+    }
+    const int asked = int(notices_->notices.size());
+    notices_->answers = {true};
+    QVERIFY(w->close());
+    QCOMPARE(int(notices_->notices.size()), asked + (asks ? 1 : 0));
+    QTRY_VERIFY(!alive);
+}
+
+// Binding a patient whose register says 过敏史 有 brings the register's
+// allergens into 编辑框过敏源, and the visit saves them; by name and by the
+// search alike. A patient without allergies leaves the box empty.
+void VisitChecksTest::bindingFillsTheRegisteredAllergens() {
+    const qint64 li = addPatient(u"李四"_s, u"有"_s, u"青霉素、磺胺"_s);
+    ReceptionWindow w;
+    w.show();
+    typeText(w.编辑框姓名, u"李四"_s);
+    QCOMPARE(w.编辑框id->text(), QString::number(li));
+    QCOMPARE(w.编辑框过敏源->text(), u"青霉素、磺胺"_s);
+    QVERIFY(!w.编辑框过敏源->isReadOnly());
+    w.编辑框初步诊断->setText(u"感冒"_s);
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+    QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
+    QCOMPARE(rawSql(databasePath(), u"select 过敏源 from 接诊记录"_s).value(0), u"青霉素、磺胺"_s);
+
+    // The next patient, without allergies: nothing of the last one's.
+    typeText(w.编辑框姓名, u"张三丰"_s);
+    QCOMPARE(w.编辑框过敏源->text(), QString());
+    // Picked in the search, as namesakes are.
+    emit w.透明全部清空->pressed();
+    patientLoadGuard = true;
+    w.编辑框查找ID->write(QString::number(li));
+    QCOMPARE(w.编辑框过敏源->text(), u"青霉素、磺胺"_s);
+}
+
+// Tab walks the vital signs in the order Enter does: 体温, 心率, 收缩压,
+// 舒张压, 呼吸, 血糖, then the complaint.
+void VisitChecksTest::tabFollowsTheEnterChain() {
+    ReceptionWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QList<QLineEdit *> chain = {w.编辑框体温, w.编辑框心率, w.编辑框收缩压, w.编辑框舒张压,
+                                      w.编辑框呼吸, w.编辑框血糖, w.编辑框主诉};
+    // Plausible values, so that leaving the boxes changes nothing.
+    const QStringList values = {u"36.5"_s, u"80"_s,  u"120"_s, u"70"_s,
+                                u"20"_s,   u"5.5"_s, u"咳嗽"_s};
+    for (int i = 0; i < chain.size(); ++i) chain[i]->setText(values[i]);
+    for (int i = 0; i + 1 < chain.size(); ++i) {
+        chain[i]->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), chain[i]);
+        QTest::keyClick(chain[i], Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == chain[i + 1],
+                 qPrintable(chain[i]->objectName() + u" → "_s +
+                            QApplication::focusWidget()->objectName()));
+        // Enter takes the same step.
+        chain[i]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chain[i], Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), chain[i + 1]);
+    }
+    QVERIFY(notices_->notices.isEmpty());
+}
+
+QTEST_MAIN(VisitChecksTest)
+#include "visit_checks.moc"
