@@ -143,6 +143,12 @@ void PatientBlock::build() {
     w_.按钮添加患者 = named(new QPushButton(QStringLiteral("添加到患者资料库"), w_.分组框6),
                             QStringLiteral("按钮添加患者"));
     w_.按钮添加患者->setGeometry(260, 7, 146, 28);
+
+    // In the top strip, between the star labels and the visit number.
+    busyNote_ = named(new QLabel(w_.分组框5), QStringLiteral("提示标签数据库忙"));
+    busyNote_->setGeometry(962, 22, 220, 24);
+    busyNote_->setStyleSheet(QStringLiteral("color: rgb(150, 90, 0);"));
+    busyNote_->hide();
 }
 
 bool PatientBlock::isUnbound() const {
@@ -157,10 +163,22 @@ void PatientBlock::onNameChanged() {
 }
 
 void PatientBlock::lookUpName() {
+    // Every read of this keystroke, the binding's history and pinyin
+    // included, shares one short wait and reports into the note.
+    DatabaseWaitLimit quick(ClinicDatabase::kKeystrokeWaitMilliseconds);
+    QuietReadFailures quiet;
     ClinicDatabase db;
     db.open();
     const ResultSet rows = db.query(reception::nameLookupSql(w_.编辑框姓名->text()));
     db.close();
+
+    if (!rows.ok() && !w_.编辑框姓名->text().isEmpty()) {
+        // Not knowing is not "no such patient": nothing is unbound, reset or
+        // offered for registering on the strength of a read that failed.
+        showBusyNote(rows.failure());
+        return;
+    }
+    busyNote_->hide();
 
     if (rows.rowCount() == 1) {
         const reception::RegisterPatient p = reception::readPatient(rows, 0);
@@ -196,6 +214,14 @@ void PatientBlock::lookUpName() {
         w_.编辑框查找->setText(w_.编辑框姓名->text());
         w_.按钮添加患者->setEnabled(false);
     }
+    if (quiet.failed()) showBusyNote(quiet.reason());
+}
+
+void PatientBlock::showBusyNote(const QString &reason) {
+    const QString note = QStringLiteral("未能查找患者：") + reason;
+    busyNote_->setText(note);
+    busyNote_->setToolTip(note + QStringLiteral("\n请稍后重新输入姓名。"));
+    busyNote_->show();
 }
 
 void PatientBlock::showBirthday(const QString &storedBirthday) {
