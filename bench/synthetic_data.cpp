@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/gb18030.h"
+#include "core/money.h"
 #include "core/pinyin.h"
 #include "core/prescription_text.h"
 #include "core/text.h"
@@ -100,49 +101,49 @@ class Generator {
                QString::number(1 + below(60)) + u"号"_s;
     }
 
-    // Lines of a page and their fee sum, single precision as the windows sum.
-    QString westernLines(float *fee) {
+    // Lines of a page and their fee sum, exact as the windows sum.
+    QString westernLines(Money *fee) {
         QList<QStringList> lines;
         const int count = below(4);
         for (int i = 0; i < count; ++i) {
             const Drug &d = pick(westernDrugs);
             const int quantity = 1 + below(3);
-            const double lineFee = d.price * quantity;
-            *fee += float(lineFee);
+            const Money lineFee = Money::fromText(plainNumberText(d.price)) * quantity;
+            *fee += lineFee;
             lines << QStringList{QString::number(d.id),
                                  d.name,
                                  d.packing,
                                  QString::number(quantity) + d.unit,
                                  d.dose,
                                  d.usage,
-                                 plainNumberText(lineFee)};
+                                 lineFee.plainText()};
         }
         return PrescriptionText::join(lines);
     }
-    QString herbLines(float *fee) {
+    QString herbLines(Money *fee) {
         QList<QStringList> lines;
         if (!percent(15)) return QString();
         const int count = 3 + below(3);
         for (int i = 0; i < count; ++i) {
             const Drug &h = herbs[i];
-            const double lineFee = h.price * h.dose.toDouble();
-            *fee += float(lineFee);
+            const Money lineFee = Money::fromText(plainNumberText(h.price)) * h.dose.toLongLong();
+            *fee += lineFee;
             lines << QStringList{QString::number(h.id), h.name, h.packing, h.dose + h.unit,
-                                 plainNumberText(lineFee)};
+                                 lineFee.plainText()};
         }
-        *fee *= 7;
+        *fee = *fee * 7;
         return PrescriptionText::join(lines);
     }
-    QString itemLines(const QList<Item> &items, int chance, float *fee) {
+    QString itemLines(const QList<Item> &items, int chance, Money *fee) {
         QList<QStringList> lines;
         if (!percent(chance)) return QString();
         const Item &item = pick(items);
         const int quantity = 1 + below(2);
-        const double lineFee = item.price * quantity;
-        *fee += float(lineFee);
+        const Money lineFee = Money::fromText(plainNumberText(item.price)) * quantity;
+        *fee += lineFee;
         // id, name, quantity, unit, amount: the cells an item line is saved with.
         lines << QStringList{QString::number(item.id), item.name, QString::number(quantity),
-                             item.unit, plainNumberText(lineFee)};
+                             item.unit, lineFee.plainText()};
         return PrescriptionText::join(lines);
     }
 
@@ -278,14 +279,16 @@ bool addVisits(const QString &databasePath, int count, const Options &options, Q
             const int age = infant ? 1 + g.below(11) : 1 + g.below(90);
             const bool allergic = g.percent(10);
             const bool pressure = !infant && (age >= 35 || g.percent(20));
-            float western = 0, herbal = 0, examination = 0, treatment = 0;
+            Money western, herbal, examination, treatment;
             const QString westernText = g.westernLines(&western);
             const QString herbText = g.herbLines(&herbal);
             const QString examinationText = g.itemLines(examinations, 20, &examination);
             const QString treatmentText = g.itemLines(treatments, 15, &treatment);
-            const float total = western + herbal + examination + treatment;
+            const Money total = western + herbal + examination + treatment;
             const bool owing = g.percent(8);
-            const float owed = owing ? float(1 + g.below(int(total) + 1)) : 0.0f;
+            const Money owed =
+                owing ? Money::fromCents(100 * (1 + g.below(int(total.cents() / 100) + 1)))
+                      : Money();
             const QVariantList values = {
                 dateTimeText(when),
                 1 + g.below(patients),
@@ -316,13 +319,13 @@ bool addVisits(const QString &databasePath, int count, const Options &options, Q
                 herbText.isEmpty() ? QString() : u"7"_s,
                 examinationText,
                 treatmentText,
-                moneyText(western),
-                moneyText(herbal),
-                moneyText(examination),
-                moneyText(treatment),
-                moneyText(total),
-                moneyText(total - owed),
-                owing ? moneyText(owed) : QString(),
+                western.text(),
+                herbal.text(),
+                examination.text(),
+                treatment.text(),
+                total.text(),
+                (total - owed).text(),
+                owing ? owed.text() : QString(),
                 g.pick(advice),
                 u"管理员"_s,
                 u"李医生"_s,

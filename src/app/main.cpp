@@ -1,16 +1,51 @@
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QTextStream>
 #include <QTranslator>
 
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "core/data_location.h"
 #include "core/process_values.h"
+#include "core/run_environment.h"
+#include "settings/doctor_pick_dialog.h"
+#include "ui/notice.h"
+
+namespace {
+
+// --version and --data-dir answer on the terminal, without a display.
+int answerOnTerminal(int argc, char *argv[]) {
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("clinic"));
+    QTextStream out(stdout);
+    const QStringList arguments = core.arguments();
+    const DataLocation &location = activeDataLocation();
+    if (arguments.contains(QStringLiteral("--data-dir"))) {
+        out << QDir::toNativeSeparators(location.dataFolder) << Qt::endl;
+        return 0;
+    }
+    out << "clinic " << programVersion() << Qt::endl;
+    out << QStringLiteral("数据文件：") << QDir::toNativeSeparators(location.databasePath)
+        << (location.portable ? QStringLiteral("（便携）") : QString()) << Qt::endl;
+    return 0;
+}
+
+bool wantsTerminalAnswer(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--version") == 0 || qstrcmp(argv[i], "--data-dir") == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char *argv[]) {
+    if (wantsTerminalAnswer(argc, argv)) return answerOnTerminal(argc, argv);
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("clinic"));
     // One look on every desktop, and the CJK font every window is laid out for.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font = QApplication::font();
@@ -25,7 +60,19 @@ int main(int argc, char *argv[]) {
 
     SingleInstance instance;
     if (!takeSingleInstance(instance)) return 0;
+
+    // The data folder and its database before any window opens: a clinic
+    // never starts on a file it could not make or move.
+    QString news;
+    if (!prepareDataLocation(activeDataLocation(), &news)) {
+        showNotice(nullptr, news, NoticeIcon::Error, QStringLiteral("澄溪软件温馨提示！"));
+        return 1;
+    }
+    if (!news.isEmpty())
+        showNotice(nullptr, news, NoticeIcon::Information, QStringLiteral("澄溪软件温馨提示！"));
     setStartupProfile();
+    // The clinic's own name and doctors, and who is at the desk today.
+    startWithClinicSettings();
 
     MainWindow window;
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::bringToFront);

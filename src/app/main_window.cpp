@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
@@ -28,6 +29,8 @@
 #include "reception/reception_window.h"
 #include "records/arrears_book_window.h"
 #include "records/visit_records_window.h"
+#include "settings/clinic_settings_dialog.h"
+#include "settings/doctor_pick_dialog.h"
 #include "ui/notice.h"
 #include "ui/picture_button.h"
 
@@ -90,6 +93,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     菜单基础数据->setObjectName(QStringLiteral("菜单基础数据"));
     菜单帮助->setObjectName(QStringLiteral("菜单帮助"));
 
+    菜单项诊所信息 =
+        entry(菜单基本设置, QStringLiteral("菜单项诊所信息"), QStringLiteral("诊所信息"));
+    菜单项切换医生 =
+        entry(菜单基本设置, QStringLiteral("菜单项切换医生"), QStringLiteral("切换医生"));
     菜单项患者资料库 =
         entry(菜单患者管理, QStringLiteral("菜单项患者资料库"), QStringLiteral("患者资料库"));
     菜单项记录查询 =
@@ -146,9 +153,19 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     bindModal(菜单项西药经验方管理, [this] { return new WesternTemplateListWindow(this); });
     bindModal(菜单项中药经验方管理, [this] { return new HerbTemplateListWindow(this); });
 
+    connect(菜单项诊所信息, &QAction::triggered, this, &MainWindow::onClinicSettings);
+    connect(菜单项切换医生, &QAction::triggered, this, &MainWindow::onSwitchDoctor);
     connect(菜单项技术支持与服务, &QAction::triggered, this, &MainWindow::onSupport);
     connect(菜单项数据备份, &QAction::triggered, this, &MainWindow::onBackup);
     connect(菜单项数据恢复, &QAction::triggered, this, &MainWindow::onRestore);
+
+    // Whoever saves a visit now is named in the status line.
+    标签接诊医生 = new QLabel(this);
+    标签接诊医生->setObjectName(QStringLiteral("标签接诊医生"));
+    statusBar()->addWidget(标签接诊医生);
+    followClinicProfile(标签接诊医生, [this] {
+        标签接诊医生->setText(QStringLiteral("接诊医生：") + clinicProfile.doctorName);
+    });
 
     // The banner starts at the left edge with the program's name.
     透明标签5->move(0, 透明标签5->y());
@@ -157,7 +174,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
     // The tray icon only when its picture can be read; without it the program
     // runs all the same and says nothing.
-    const QString iconPath = QDir(runDirectory()).filePath(QStringLiteral("wv.ico"));
+    const QString iconPath = QDir(sharedFilesFolder()).filePath(QStringLiteral("wv.ico"));
     const QIcon trayPicture(iconPath);
     if (QFileInfo(iconPath).isFile() && !trayPicture.availableSizes().isEmpty()) {
         setWindowIcon(trayPicture);
@@ -303,4 +320,13 @@ bool MainWindow::closeWindowsForRestore(QWidget *keep, QString *why) {
 void MainWindow::onSupport() {
     SupportDialog dialog(this);
     dialog.exec();
+}
+
+void MainWindow::onClinicSettings() {
+    ClinicSettingsDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::onSwitchDoctor() {
+    switchDeskDoctor(this);
 }

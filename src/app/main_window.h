@@ -48,12 +48,15 @@ class MainWindow : public QMainWindow {
     QLabel *透明标签4;
     QLabel *透明标签5;
     QLabel *透明标签6;
+    QLabel *标签接诊医生;  // in the status line: the doctor at the desk
 
     QMenu *菜单基本设置;
     QMenu *菜单患者管理;
     QMenu *菜单门诊记录;
     QMenu *菜单基础数据;
     QMenu *菜单帮助;
+    QAction *菜单项诊所信息;
+    QAction *菜单项切换医生;
     QAction *菜单项患者资料库;
     QAction *菜单项记录查询;
     QAction *菜单项记账本;
@@ -82,6 +85,8 @@ class MainWindow : public QMainWindow {
     void onBackup();
     void onRestore();
     void onSupport();
+    void onClinicSettings();
+    void onSwitchDoctor();
 
   private:
     PictureButton *pictureButton(const QString &name, const QString &picture, int top);

@@ -1,5 +1,7 @@
 #include "catalogs/catalog_queries.h"
 
+#include "core/money.h"
+
 #include <QTimeZone>
 #include <cmath>
 
@@ -65,13 +67,13 @@ QVector<TableModel::CellFunction> drugListCells() {
 }
 
 QString priceText(const QString &storedPrice) {
-    return QString::number(leadingNumber(storedPrice), 'f', 2);
+    return Money::fromText(storedPrice).text();
 }
 
 QString priceOnLeaving(const QString &typed) {
-    const double value = leadingNumber(typed);
-    if (std::fabs(value) <= 1e-7) return typed;
-    return moneyText(float(value));
+    const Money value = Money::fromText(typed);
+    if (value.isZero()) return typed;
+    return value.text();
 }
 
 QString drugAddedTimeText(const QDateTime &now) {

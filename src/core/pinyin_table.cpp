@@ -25,6 +25,26 @@ bool isAsciiLetter(char c) {
     return c >= 'a' && c <= 'z';
 }
 
+// The initial of one pinyin syllable ("shēn" s, "ē" e), or 0 when the text
+// is not one: nothing but letters once the tone marks (and ü's dots) are
+// taken off, and no syllable starts with i, u or ü.
+char syllableInitial(QStringView syllable) {
+    const QString decomposed =
+        syllable.toString().toLower().normalized(QString::NormalizationForm_D);
+    char first = 0;
+    for (const QChar c : decomposed) {
+        if (c.isMark()) continue;
+        if (c.unicode() > 0x7F || !isAsciiLetter(char(c.unicode()))) return 0;
+        if (!first) first = char(c.unicode());
+    }
+    return first == 'i' || first == 'u' || first == 'v' ? 0 : first;
+}
+
+QByteArray resourceText(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 char gbkLevelOneInitial(char16_t c) {
@@ -92,6 +112,33 @@ PinyinTable PinyinTable::fromText(const QByteArray &text) {
     return table;
 }
 
+QStringList PinyinTable::addSpelledWords(const QByteArray &text) {
+    QStringList refused;
+    for (const QString &line : QString::fromUtf8(text).split(u'\n')) {
+        const QString entry = line.trimmed();
+        if (entry.isEmpty() || entry.startsWith(u'#')) continue;
+        const qsizetype tab = entry.indexOf(u'\t');
+        const QString word = entry.left(tab).trimmed();
+        const QStringList syllables =
+            tab < 0 ? QStringList() : entry.mid(tab + 1).split(u' ', Qt::SkipEmptyParts);
+        std::string initials;
+        for (const QString &syllable : syllables) {
+            const char initial = syllableInitial(syllable);
+            if (!initial) break;
+            initials += initial;
+        }
+        const bool readable = std::all_of(word.begin(), word.end(),
+                                          [&](QChar c) { return characters_[c.unicode()] != 0; });
+        if (word.size() < 2 || !readable || syllables.size() != word.size() ||
+            initials.size() != std::size_t(word.size())) {
+            refused << line;
+            continue;
+        }
+        addWord(word.toStdU16String(), initials);
+    }
+    return refused;
+}
+
 QByteArray PinyinTable::toText() const {
     QByteArray text;
     for (char letter = 'a'; letter <= 'z'; ++letter) {
@@ -117,8 +164,9 @@ QByteArray PinyinTable::toText() const {
 
 const PinyinTable &PinyinTable::shipped() {
     static const PinyinTable table = [] {
-        QFile file(QStringLiteral(":/pinyin/pinyin_table.txt"));
-        return file.open(QIODevice::ReadOnly) ? fromText(file.readAll()) : PinyinTable();
+        PinyinTable read = fromText(resourceText(QStringLiteral(":/pinyin/pinyin_table.txt")));
+        read.addSpelledWords(resourceText(QStringLiteral(":/pinyin/pinyin_herbs.txt")));
+        return read;
     }();
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <string>
 #include <unordered_map>
@@ -18,8 +19,8 @@ class PinyinTable {
   public:
     PinyinTable();
 
-    // The table shipped with the program (see src/core/pinyin_table.txt),
-    // read once on first use.
+    // The table shipped with the program (src/core/pinyin_table.txt) with
+    // the herbs of src/core/pinyin_herbs.txt added, read once on first use.
     static const PinyinTable &shipped();
 
     static PinyinTable fromText(const QByteArray &text);
@@ -33,6 +34,14 @@ class PinyinTable {
     // the word has characters.
     void addWord(const std::u16string &word, const std::string &initials);
     std::size_t wordCount() const { return words_.size(); }
+
+    // Adds words spelled out in pinyin, one a line: "人参<TAB>rén shēn", one
+    // syllable a character, tone marks optional; '#' starts a comment line.
+    // A word added so replaces the table's own reading of it. Returns the
+    // lines it could not read, adding nothing of them: a name of one
+    // character, a character without an initial, a syllable that is not
+    // pinyin, or not one syllable a character.
+    QStringList addSpelledWords(const QByteArray &text);
 
     // Appends the initials of text: at each character the longest known word
     // that starts there, else the character's own initial. Characters with

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
 
 // The values the program keeps for the whole process. They are set at start-up
 // or just before one window opens another, and read by the window opened.
@@ -13,6 +16,24 @@ struct ClinicProfile {
 };
 
 extern ClinicProfile clinicProfile;
+
+inline bool operator==(const ClinicProfile &a, const ClinicProfile &b) {
+    return a.clinicName == b.clinicName && a.doctorName == b.doctorName && a.userName == b.userName;
+}
+inline bool operator!=(const ClinicProfile &a, const ClinicProfile &b) {
+    return !(a == b);
+}
+
+// The profile the program starts with: what a clinic that has set nothing of
+// its own keeps.
+ClinicProfile startupProfile();
+
+// Puts a profile in force while the program runs (the clinic saved its
+// settings, another doctor took the desk) and tells every follower.
+void setClinicProfile(const ClinicProfile &profile);
+// Runs show now, and again after every change of the profile, for as long as
+// context lives: the captions of open windows follow the clinic's name.
+void followClinicProfile(QObject *context, const std::function<void()> &show);
 
 // The title of the program's message boxes, unless a box names another.
 extern QString NoticeTitle;

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include "core/data_location.h"
 
 namespace {
 QString &runDirectoryOverride() {
@@ -26,7 +29,24 @@ void setRunDirectory(const QString &folder) {
 }
 
 QString databasePath() {
-    return QDir(runDirectory()).filePath(QStringLiteral("wv638.db"));
+    if (!runDirectoryOverride().isEmpty())
+        return QDir(runDirectoryOverride()).filePath(QLatin1String(kDatabaseFileName));
+    return activeDataLocation().databasePath;
+}
+
+QString sharedFilesFolder() {
+    if (!runDirectoryOverride().isEmpty()) return runDirectoryOverride();
+    const QString beside = QCoreApplication::applicationDirPath();
+    if (QFileInfo(QDir(beside).filePath(QStringLiteral("grf"))).isDir()) return beside;
+    return QDir::cleanPath(beside + QStringLiteral("/../share/clinic"));
+}
+
+QString programVersion() {
+    return QStringLiteral(CLINIC_VERSION);
+}
+
+QString settingsPath() {
+    return QFileInfo(databasePath()).absoluteDir().filePath(QStringLiteral("clinic.ini"));
 }
 
 QDateTime clinicNow() {

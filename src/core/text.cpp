@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/gb18030.h"
+#include "core/money.h"
 
 namespace {
 
@@ -78,7 +79,33 @@ QString padToBytes(const QString &text, int bytes) {
     return length >= bytes ? text : text + QString(bytes - length, u' ');
 }
 
-double leadingNumber(const QString &text) {
+QString normalizedNumberText(const QString &text) {
+    QString result;
+    result.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19) {
+            result += QChar(u'0' + (u - 0xFF10));
+        } else if (u == 0xFF0E || u == 0x3002) {  // ． and 。
+            result += u'.';
+        } else if (u == 0xFF0D || u == 0x2212) {  // － and −
+            result += u'-';
+        } else if (u == 0xFF0B) {
+            result += u'+';
+        } else {
+            result += c;
+        }
+    }
+    qsizetype first = 0;
+    qsizetype last = result.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c.unicode() == 0x3000; };
+    while (first < last && blank(result[first])) ++first;
+    while (last > first && blank(result[last - 1])) --last;
+    return result.mid(first, last - first);
+}
+
+double leadingNumber(const QString &typed) {
+    const QString text = normalizedNumberText(typed);
     qsizetype end = 0;
     const qsizetype size = text.size();
     if (end < size && (text[end] == u'+' || text[end] == u'-')) ++end;
@@ -110,12 +137,8 @@ qint64 leadingWholeNumber(const QString &text) {
     return qint64(whole);
 }
 
-QString moneyText(float amount) {
-    return QString::number(double(amount), 'f', 2);
-}
-
 QString moneyText(const QString &storedText) {
-    return moneyText(float(leadingNumber(storedText)));
+    return Money::fromText(storedText).text();
 }
 
 QString plainNumberText(double value) {

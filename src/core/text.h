@@ -26,15 +26,20 @@ int gbkLength(const QString &text);
 // long or longer stays as it is.
 QString padToBytes(const QString &text, int bytes);
 
-// The number a text begins with: optional sign, digits, optional point and
-// digits; nothing else counts. A text without one gives 0.
+// The text as a number is read from it: blanks (ASCII and full-width) cut
+// from both ends, and the full-width digits, point, plus and minus that
+// Chinese input methods type ("３８．５") turned into their ASCII forms.
+QString normalizedNumberText(const QString &text);
+
+// The number a text begins with, read from its normalised form: optional
+// sign, digits, optional point and digits; nothing else counts. A text
+// without one gives 0.
 double leadingNumber(const QString &text);
 // The whole part of that number (2盒 gives 2, 2.5盒 gives 2).
 qint64 leadingWholeNumber(const QString &text);
 
-// Sums of fees: single precision, exactly two decimals, no grouping.
-QString moneyText(float amount);
-// A stored money text shown again with two decimals.
+// A stored money text shown again with exactly two decimals, read exactly
+// (see Money::fromText).
 QString moneyText(const QString &storedText);
 
 // Plain number text: no exponent, no trailing zeros, no grouping; up to 15

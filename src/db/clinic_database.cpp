@@ -1,5 +1,7 @@
 #include "db/clinic_database.h"
 
+#include "db/added_tables.h"
+
 #include <sqlite3.h>
 
 #include <QRegularExpression>
@@ -64,6 +66,7 @@ bool ClinicDatabase::open() {
         close();
         return false;
     }
+    ensureAddedTables(db_);
     return true;
 }
 

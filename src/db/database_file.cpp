@@ -1,5 +1,7 @@
 #include "db/database_file.h"
 
+#include "db/added_tables.h"
+
 #include <sqlite3.h>
 
 #include <QDir>
@@ -180,9 +182,13 @@ bool createDatabaseFile(const QString &path, QString *error) {
     }
     char *message = nullptr;
     const QByteArray script = "begin;" + schema + "\ncommit;";
-    const int rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &message);
-    const QString reason = message ? QString::fromUtf8(message) : QString();
+    int rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &message);
+    QString reason = message ? QString::fromUtf8(message) : QString();
     sqlite3_free(message);
+    if (rc == SQLITE_OK && !ensureAddedTables(db)) {
+        rc = SQLITE_ERROR;
+        reason = QStringLiteral("added tables");
+    }
     sqlite3_close(db);
     if (rc != SQLITE_OK) {
         QFile::remove(partial);

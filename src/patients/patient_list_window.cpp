@@ -32,7 +32,9 @@ int screenWidth() {
 
 PatientListWindow::PatientListWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(clinicProfile.clinicName + QStringLiteral("患者资料库"));
+    // The caption follows the clinic's name when the clinic saves another.
+    followClinicProfile(
+        this, [this] { setWindowTitle(clinicProfile.clinicName + QStringLiteral("患者资料库")); });
 
     分组框1 = named(new QGroupBox(this), QStringLiteral("分组框1"));
     分组框3 = named(new QGroupBox(分组框1), QStringLiteral("分组框3"));

@@ -23,6 +23,7 @@ StoredVisit visitFromRow(const ResultSet &row) {
     StoredVisit visit;
     visit.visitId = row.integer(QStringLiteral("JZID"));
     visit.date = row.text(QStringLiteral("日期"));
+    visit.doctor = row.text(QStringLiteral("医生"));
     VisitRecord &r = visit.record;
     const auto text = [&row](const char16_t *column) {
         return row.text(QString::fromUtf16(column));
@@ -95,6 +96,7 @@ namespace {
 
 // Where the window keeps the JZID of the visit it shows for viewing.
 const char *const kViewedVisitProperty = "viewedVisitId";
+const char *const kViewedDoctorProperty = "viewedVisitDoctor";
 
 qint64 visitIdUnderCursor(const ListGrid *list) {
     const int row = list->cursorRow();
@@ -109,6 +111,11 @@ qint64 viewedVisitId(const ReceptionWindow &window) {
     // again, and with it the visit number of the visit being recorded counts.
     if (window.按钮保存病历->isEnabled()) return 0;
     return window.property(kViewedVisitProperty).toLongLong();
+}
+
+QString viewedVisitDoctor(const ReceptionWindow &window) {
+    if (viewedVisitId(window) == 0) return QString();
+    return window.property(kViewedDoctorProperty).toString();
 }
 
 bool reopenTodaysVisit(ReceptionWindow &w) {
@@ -134,6 +141,7 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
     const std::optional<StoredVisit> stored = readVisit(visitId);
     const VisitRecord empty;
     const VisitRecord &v = stored ? stored->record : empty;
+    w.setProperty(kViewedDoctorProperty, stored ? stored->doctor : QString());
 
     if (herbal) herbal->编辑框剂次->setText(v.herbDoses);
     w.编辑框体温->setText(v.temperature);

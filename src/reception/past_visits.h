@@ -16,6 +16,7 @@ namespace past_visits {
 struct StoredVisit {
     qint64 visitId = 0;  // JZID
     QString date;        // 日期, YYYY-MM-DD HH:MM:SS
+    QString doctor;      // 医生: the doctor at the desk when it was saved
     VisitRecord record;  // its lines parsed from the stored PrescriptionText
 };
 
@@ -43,5 +44,8 @@ void copyFromHistory(ReceptionWindow &window);
 // The JZID of the visit the window shows for viewing, or 0 while a visit is
 // being recorded (viewing lasts until the reset enables saving again).
 qint64 viewedVisitId(const ReceptionWindow &window);
+// The doctor who saved the visit shown for viewing (its 医生), or an empty
+// text while a visit is being recorded.
+QString viewedVisitDoctor(const ReceptionWindow &window);
 
 }  // namespace past_visits

@@ -2,13 +2,13 @@
 
 #include "core/text.h"
 
-float herbDoseFee = 0;
+Money herbDoseFee;
 
 namespace {
 
-float columnSum(const QList<QStringList> &lines, int column) {
-    float sum = 0;
-    for (const QStringList &line : lines) sum += float(leadingNumber(line.value(column)));
+Money columnSum(const QList<QStringList> &lines, int column) {
+    Money sum;
+    for (const QStringList &line : lines) sum += Money::fromText(line.value(column));
     return sum;
 }
 
@@ -19,28 +19,28 @@ QString lineFeeText(const QString &priceText, const QString &quantityText) {
 }
 
 QString recalcWesternFee(const QList<QStringList> &lines) {
-    return moneyText(columnSum(lines, kWesternFeeColumn));
+    return columnSum(lines, kWesternFeeColumn).text();
 }
 
-float herbLineSum(const QList<QStringList> &lines) {
+Money herbLineSum(const QList<QStringList> &lines) {
     return columnSum(lines, kHerbFeeColumn);
 }
 
 QString recalcHerbFee(const QList<QStringList> &lines) {
     herbDoseFee = herbLineSum(lines);
-    return moneyText(herbDoseFee);
+    return herbDoseFee.text();
 }
 
-QString doseCountFeeText(const QString &doseCountText, float doseFee) {
-    return plainNumberText(float(leadingNumber(doseCountText) * double(doseFee)));
+QString doseCountFeeText(const QString &doseCountText, Money doseFee) {
+    return (doseFee * leadingWholeNumber(doseCountText)).plainText();
 }
 
 QString recalcExamFee(const QList<QStringList> &lines) {
-    return moneyText(columnSum(lines, kItemAmountColumn));
+    return columnSum(lines, kItemAmountColumn).text();
 }
 
 QString recalcTreatmentFee(const QList<QStringList> &lines) {
-    return moneyText(columnSum(lines, kItemAmountColumn));
+    return columnSum(lines, kItemAmountColumn).text();
 }
 
 double itemUnitPrice(const QStringList &line) {
@@ -53,8 +53,7 @@ double itemUnitPrice(const QStringList &line) {
 
 QString totalFeeText(const QString &western, const QString &herb, const QString &exam,
                      const QString &treatment) {
-    float sum = 0;
-    for (const QString *fee : {&western, &herb, &exam, &treatment})
-        sum += float(leadingNumber(*fee));
-    return moneyText(sum);
+    Money sum;
+    for (const QString *fee : {&western, &herb, &exam, &treatment}) sum += Money::fromText(*fee);
+    return sum.text();
 }

@@ -4,13 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/money.h"
+
 // The fee arithmetic of the reception window's four pages and of its total,
 // apart from any widget. A line is the cells of one data row of a page's
 // grid, in column order; texts that are not numbers count as 0.
 //
-// Line fees are doubles written as plain number text; page fees and the total
-// are summed as 32-bit floats and written with exactly two decimals, so that
-// the boxes show what a saved visit stores.
+// Line fees are plain number text; page fees and the total are exact sums of
+// money (whole cents) written with exactly two decimals, so that the boxes
+// show what a saved visit stores.
 
 // Where each page keeps a line's fee.
 inline constexpr int kWesternFeeColumn = 6;
@@ -26,15 +28,15 @@ QString lineFeeText(const QString &priceText, const QString &quantityText);
 QString recalcWesternFee(const QList<QStringList> &lines);
 
 // The fee of one dose of the herbal prescription, kept for the dose count.
-extern float herbDoseFee;
-// The sum of column 4 over the lines, as a float.
-float herbLineSum(const QList<QStringList> &lines);
+extern Money herbDoseFee;
+// The sum of column 4 over the lines.
+Money herbLineSum(const QList<QStringList> &lines);
 // Sets herbDoseFee to that sum and gives it with two decimals: the one-dose
 // fee, the number of doses not applied.
 QString recalcHerbFee(const QList<QStringList> &lines);
-// The fee for all doses: the dose count × herbDoseFee, as a float written as
-// plain number text (7 doses of 8.00 give 56). No number counts 0.
-QString doseCountFeeText(const QString &doseCountText, float doseFee = herbDoseFee);
+// The fee for all doses: the dose count × herbDoseFee, written as plain
+// number text (7 doses of 8.00 give 56). No number counts 0.
+QString doseCountFeeText(const QString &doseCountText, Money doseFee = herbDoseFee);
 
 // The examination and treatment fees: the sum of the amounts (column 4).
 QString recalcExamFee(const QList<QStringList> &lines);
@@ -46,7 +48,7 @@ QString recalcTreatmentFee(const QList<QStringList> &lines);
 // from the unit price and not from the amount the first change left.
 double itemUnitPrice(const QStringList &line);
 
-// The total of the fee block: the four fee texts, each as a float, added and
+// The total of the fee block: the four fee texts, each read exactly, added and
 // written with two decimals ("*" and other non-numbers count 0).
 QString totalFeeText(const QString &western, const QString &herb, const QString &exam,
                      const QString &treatment);

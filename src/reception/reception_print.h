@@ -26,6 +26,9 @@ struct Sheet {
     QString name, sex, age, ageUnit, address, diagnosis;
     QString fee;     // the page's fee box, as shown
     QString advice;  // 组合框医嘱
+    // The physician printed: the doctor who saved a visit reopened for
+    // viewing; empty for the doctor at the desk.
+    QString doctor;
     // The visit number printed: the number the visit being recorded will
     // get, or the stored JZID of a visit reopened for viewing.
     qint64 visitNumber = 0;

@@ -26,6 +26,7 @@ Sheet sheetFromWindow(const ReceptionWindow &w, Kind kind) {
     // next visit will get belongs to no paper of this one.
     const qint64 viewed = past_visits::viewedVisitId(w);
     sheet.visitNumber = viewed > 0 ? viewed : nextVisitNumber;
+    sheet.doctor = past_visits::viewedVisitDoctor(w);
     switch (kind) {
         case Kind::Western:
             sheet.fee = w.编辑框西药费->text();

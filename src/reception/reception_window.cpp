@@ -67,7 +67,6 @@ ReceptionWindow::ReceptionWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
 
     // Creation step 1.
     currentPatientId = 0;
-    setWindowTitle(clinicProfile.clinicName + QStringLiteral("智能管理系统"));
 
     buildTopStrip();
     patientBlock_ = new PatientBlock(*this);
@@ -106,11 +105,16 @@ ReceptionWindow::ReceptionWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
         }
     });
 
-    // Step 2: fixed set-up. The pages' headings, when the pages are in.
-    if (auto *label = findChild<QLabel *>(QStringLiteral("透明标签21")))
-        label->setText(clinicProfile.clinicName + QStringLiteral("检查项目申请单"));
-    if (auto *label = findChild<QLabel *>(QStringLiteral("透明标签41")))
-        label->setText(clinicProfile.clinicName + QStringLiteral("治疗项目申请单"));
+    // Steps 1 and 2: the caption and the pages' headings carry the clinic's
+    // name, and follow it when the clinic saves another.
+    followClinicProfile(this, [this] {
+        setWindowTitle(clinicProfile.clinicName + QStringLiteral("智能管理系统"));
+        if (auto *label = findChild<QLabel *>(QStringLiteral("透明标签21")))
+            label->setText(clinicProfile.clinicName + QStringLiteral("检查项目申请单"));
+        if (auto *label = findChild<QLabel *>(QStringLiteral("透明标签41")))
+            label->setText(clinicProfile.clinicName + QStringLiteral("治疗项目申请单"));
+    });
+    // Step 2: fixed set-up.
     高级表格1->resize(高级表格1->width(), std::max(40, screenHeight() - 530 - taskbarHeight()));
     组合框岁月->setCurrentText(QStringLiteral("岁"));
     组合框性别->setCurrentText(QStringLiteral("男"));

@@ -81,7 +81,9 @@ const QColor hintColour(128, 128, 128);
 
 ArrearsBookWindow::ArrearsBookWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(clinicProfile.clinicName + QStringLiteral("电子记账簿"));
+    // The caption follows the clinic's name when the clinic saves another.
+    followClinicProfile(
+        this, [this] { setWindowTitle(clinicProfile.clinicName + QStringLiteral("电子记账簿")); });
 
     分组框1 = named(new QGroupBox(this), QStringLiteral("分组框1"));
     编辑框姓名 = named(new QLineEdit(分组框1), QStringLiteral("编辑框姓名"));

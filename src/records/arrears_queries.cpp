@@ -1,5 +1,7 @@
 #include "records/arrears_queries.h"
 
+#include "core/money.h"
+
 #include "core/text.h"
 #include "records/visit_queries.h"
 
@@ -69,9 +71,9 @@ QVector<TableModel::CellFunction> arrearsCells(const ResultSet &rows) {
 }
 
 QString owedSum(const QStringList &owedTexts) {
-    float sum = 0;
-    for (const QString &text : owedTexts) sum += float(leadingNumber(text));
-    return moneyText(sum);
+    Money sum;
+    for (const QString &text : owedTexts) sum += Money::fromText(text);
+    return sum.text();
 }
 
 bool settleVisits(const QList<qint64> &visitIds, QString *error) {

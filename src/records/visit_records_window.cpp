@@ -36,7 +36,10 @@ QDateEdit *dateBox(QWidget *parent, const QString &name) {
 
 VisitRecordsWindow::VisitRecordsWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(clinicProfile.clinicName + QStringLiteral("门诊记录查询"));
+    // The caption follows the clinic's name when the clinic saves another.
+    followClinicProfile(this, [this] {
+        setWindowTitle(clinicProfile.clinicName + QStringLiteral("门诊记录查询"));
+    });
 
     分组框1 = named(new QGroupBox(this), QStringLiteral("分组框1"));
     标签姓名 = named(new QLabel(QStringLiteral("姓名|拼音"), 分组框1), QStringLiteral("标签姓名"));

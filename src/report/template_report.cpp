@@ -15,7 +15,7 @@
 #include "report/report_paint.h"
 
 QString templatePath(const QString &fileName) {
-    return runDirectory() + QStringLiteral("/grf/") + fileName;
+    return sharedFilesFolder() + QStringLiteral("/grf/") + fileName;
 }
 
 namespace {

@@ -136,7 +136,7 @@ class MainWindowTest : public QObject {
         // The letter in brackets is the menu's Alt key.
         QCOMPARE(titles, (QStringList{"[&J]基本设置", "[&T]患者管理", "[&M]门诊记录",
                                       "[&B]基础数据", "[&H]帮助"}));
-        QVERIFY(entryTexts(window->菜单基本设置).isEmpty());
+        QCOMPARE(entryTexts(window->菜单基本设置), (QStringList{"诊所信息", "切换医生"}));
         QCOMPARE(entryTexts(window->菜单患者管理), QStringList{"患者资料库"});
         QCOMPARE(entryTexts(window->菜单门诊记录), (QStringList{"记录查询", "记账本"}));
         QCOMPARE(entryTexts(window->菜单基础数据),
@@ -144,7 +144,8 @@ class MainWindowTest : public QObject {
                               "中药经验方管理"}));
         QCOMPARE(entryTexts(window->菜单帮助),
                  (QStringList{"技术支持与服务", "数据备份", "数据恢复"}));
-        for (const QMenu *menu : {window->菜单患者管理, window->菜单门诊记录, window->菜单基础数据})
+        for (const QMenu *menu : {window->菜单基本设置, window->菜单患者管理, window->菜单门诊记录,
+                                  window->菜单基础数据})
             for (const QAction *action : menu->actions())
                 QVERIFY2(action->isEnabled(), qPrintable(action->text()));
         for (const QAction *action : window->菜单帮助->actions()) QVERIFY(action->isEnabled());

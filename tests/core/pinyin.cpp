@@ -20,6 +20,10 @@ class PinyinTest : public QObject {
     void initials();
     void personInitials_data();
     void personInitials();
+    void herbReadings_data();
+    void herbReadings();
+    void spelledWords();
+    void everyListedHerbReadsAsSpelled();
     void wordsNeedNotBeWholeName();
     void tableTextRoundTrip();
     void levelOneOrder_data();
@@ -128,6 +132,121 @@ void PinyinTest::personInitials() {
     QFETCH(QString, name);
     QFETCH(QString, code);
     QCOMPARE(personNameInitials(name), code);
+}
+
+// Herbs whose characters take their herbal reading, alone and inside the
+// names of formulas and patent drugs; the characters alone keep theirs.
+void PinyinTest::herbReadings_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    // 参 shen
+    QTest::newRow("人参") << u"人参"_s << u"rs"_s;
+    QTest::newRow("太子参") << u"太子参"_s << u"tzs"_s;
+    QTest::newRow("玄参") << u"玄参"_s << u"xs"_s;
+    QTest::newRow("苦参") << u"苦参"_s << u"ks"_s;
+    QTest::newRow("拳参") << u"拳参"_s << u"qs"_s;
+    QTest::newRow("红参") << u"红参"_s << u"hs"_s;
+    QTest::newRow("明党参") << u"明党参"_s << u"mds"_s;
+    QTest::newRow("华山参") << u"华山参"_s << u"hss"_s;
+    QTest::newRow("苦玄参") << u"苦玄参"_s << u"kxs"_s;
+    QTest::newRow("生晒参") << u"生晒参"_s << u"sss"_s;
+    // 术 zhu
+    QTest::newRow("莪术") << u"莪术"_s << u"ez"_s;
+    QTest::newRow("麸炒白术") << u"麸炒白术"_s << u"fcbz"_s;
+    // 壳 qiao, 蛸 xiao, 重 chong, 藏 zang, 阿 e and a
+    QTest::newRow("枳壳") << u"枳壳"_s << u"zq"_s;
+    QTest::newRow("蛤壳") << u"蛤壳"_s << u"gq"_s;
+    QTest::newRow("罂粟壳") << u"罂粟壳"_s << u"ysq"_s;
+    QTest::newRow("海螵蛸") << u"海螵蛸"_s << u"hpx"_s;
+    QTest::newRow("桑螵蛸") << u"桑螵蛸"_s << u"spx"_s;
+    QTest::newRow("重楼") << u"重楼"_s << u"cl"_s;
+    QTest::newRow("藏菖蒲") << u"藏菖蒲"_s << u"zcp"_s;
+    QTest::newRow("藏红花") << u"藏红花"_s << u"zhh"_s;
+    QTest::newRow("阿胶") << u"阿胶"_s << u"ej"_s;
+    QTest::newRow("阿魏") << u"阿魏"_s << u"aw"_s;
+    QTest::newRow("茜草") << u"茜草"_s << u"qc"_s;
+    QTest::newRow("厚朴") << u"厚朴"_s << u"hp"_s;
+    QTest::newRow("薄荷") << u"薄荷"_s << u"bh"_s;
+    QTest::newRow("藁本") << u"藁本"_s << u"gb"_s;
+    QTest::newRow("芫花") << u"芫花"_s << u"yh"_s;
+    QTest::newRow("蚤休") << u"蚤休"_s << u"zx"_s;
+    // Formulas and patent drugs made of them.
+    QTest::newRow("参苓白术散") << u"参苓白术散"_s << u"slbzs"_s;
+    QTest::newRow("人参健脾丸") << u"人参健脾丸"_s << u"rsjpw"_s;
+    QTest::newRow("参麦注射液") << u"参麦注射液"_s << u"smzsy"_s;
+    QTest::newRow("参附注射液") << u"参附注射液"_s << u"sfzsy"_s;
+    QTest::newRow("参芪降糖颗粒") << u"参芪降糖颗粒"_s << u"sqjtkl"_s;
+    QTest::newRow("香砂枳术丸") << u"香砂枳术丸"_s << u"xszzw"_s;
+    QTest::newRow("苓桂术甘汤") << u"苓桂术甘汤"_s << u"lgzgt"_s;
+    QTest::newRow("枳壳 inside") << u"麸炒枳壳"_s << u"fczq"_s;
+    QTest::newRow("复方丹参片") << u"复方丹参片"_s << u"ffdsp"_s;
+    // The characters alone, and words that are no herb.
+    QTest::newRow("参 alone") << u"参"_s << u"c"_s;
+    QTest::newRow("术 alone") << u"术"_s << u"s"_s;
+    QTest::newRow("壳 alone") << u"壳"_s << u"k"_s;
+    QTest::newRow("壳聚糖") << u"壳聚糖"_s << u"kjt"_s;
+    QTest::newRow("手术") << u"手术"_s << u"ss"_s;
+    QTest::newRow("参加") << u"参加"_s << u"cj"_s;
+}
+
+void PinyinTest::herbReadings() {
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QCOMPARE(pinyinInitials(name), code);
+}
+
+// A list spelled in pinyin: tone marks, ü and the neutral tone read; a line
+// that is not one syllable a character is refused whole; a word read so
+// replaces the table's own reading of it.
+void PinyinTest::spelledWords() {
+    PinyinTable table;
+    for (const char16_t c : u"阿胶人参女贞子薄荷张A")
+        if (c > 0x7F) table.setCharacter(c, 'x');
+    table.addWord(u"阿胶", "aj");
+    const QStringList refused = table.addSpelledWords(
+        "# herbs\n"
+        "阿胶\tē jiāo\n"
+        "人参\tren shen\r\n"
+        "\n"
+        "女贞子\tnǚ  zhēn zǐ\n"
+        "薄荷\tbò he\n"
+        "张A\tzhāng a\n"      // a character without an initial
+        "人参子\trén shēn\n"  // two syllables for three characters
+        "张人\tzhāngrén\n"    // syllables run together
+        "参张\tshēn 2\n"      // not pinyin
+        "胶人\tiāo rén\n"     // no syllable starts with i
+        "人\trén\n");         // one character is no word
+    QCOMPARE(refused.size(), 6);
+    QVERIFY(refused.first().startsWith(u"张A"_s));
+    QVERIFY(refused.last().startsWith(u"人\t"_s));
+    QCOMPARE(table.wordCount(), std::size_t(4));
+    QString code;
+    table.appendInitials(u"阿胶人参女贞子薄荷人参子张人"_s, code);
+    QCOMPARE(code, u"ejrsnzzbhrsxxx"_s);
+}
+
+// Every name of src/core/pinyin_herbs.txt is read, and reads as spelled in
+// the program however the dictionary reads it.
+void PinyinTest::everyListedHerbReadsAsSpelled() {
+    QFile tableFile(u":/pinyin/pinyin_table.txt"_s), file(u":/pinyin/pinyin_herbs.txt"_s);
+    QVERIFY(tableFile.open(QIODevice::ReadOnly) && file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QCOMPARE(PinyinTable::fromText(tableFile.readAll()).addSpelledWords(text), QStringList());
+
+    QStringList misread;
+    int names = 0;
+    for (const QString &line : QString::fromUtf8(text).split(u'\n')) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (line.startsWith(u'#') || tab < 0) continue;
+        ++names;
+        QString spelled;
+        for (const QString &syllable : line.mid(tab + 1).split(u' ', Qt::SkipEmptyParts))
+            spelled += syllable.normalized(QString::NormalizationForm_D).at(0);
+        const QString code = pinyinInitials(line.left(tab));
+        if (code != spelled) misread << line.left(tab) + u' ' + code + u" (not "_s + spelled + u')';
+    }
+    QCOMPARE(misread, QStringList());
+    QVERIFY2(names > 600, qPrintable(QString::number(names)));
 }
 
 // The longest word wins wherever it starts, and a word is found inside a

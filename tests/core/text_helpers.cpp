@@ -22,8 +22,6 @@ class TextHelpersTest : public QObject {
     void padToBytesFillsWithSpaces();
     void leadingNumberReadsOnlyThePlainForm_data();
     void leadingNumberReadsOnlyThePlainForm();
-    void moneyTextHasTwoDecimalsNoGrouping_data();
-    void moneyTextHasTwoDecimalsNoGrouping();
     void storedMoneyShownWithTwoDecimals_data();
     void storedMoneyShownWithTwoDecimals();
     void plainNumberTextOfDouble_data();
@@ -150,13 +148,18 @@ void TextHelpersTest::leadingNumberReadsOnlyThePlainForm_data() {
     QTest::newRow("no exponent") << u"1e5"_s << 1.0 << qint64(1);
     QTest::newRow("no grouping") << u"1,000"_s << 1.0 << qint64(1);
     QTest::newRow("leading zeros") << u"007"_s << 7.0 << qint64(7);
-    QTest::newRow("leading space") << u" 5"_s << 0.0 << qint64(0);
+    QTest::newRow("leading and trailing blanks skipped") << u" 38.5 "_s << 38.5 << qint64(38);
+    QTest::newRow("full-width blank skipped") << u"\u3000２"_s << 2.0 << qint64(2);
     QTest::newRow("letters") << u"abc"_s << 0.0 << qint64(0);
     QTest::newRow("sign alone") << u"-"_s << 0.0 << qint64(0);
     QTest::newRow("sign and point alone") << u"-."_s << 0.0 << qint64(0);
     QTest::newRow("double sign") << u"--5"_s << 0.0 << qint64(0);
     QTest::newRow("empty") << QString() << 0.0 << qint64(0);
-    QTest::newRow("full-width digits are not digits") << u"１２"_s << 0.0 << qint64(0);
+    QTest::newRow("full-width digits read as typed") << u"１２"_s << 12.0 << qint64(12);
+    QTest::newRow("full-width point") << u"３８．５"_s << 38.5 << qint64(38);
+    QTest::newRow("mixed widths") << u"３８.５"_s << 38.5 << qint64(38);
+    QTest::newRow("full-width minus") << u"－１"_s << -1.0 << qint64(-1);
+    QTest::newRow("blank inside ends it") << u"3 8"_s << 3.0 << qint64(3);
     QTest::newRow("Arabic-Indic digits are not digits") << u"\u0661\u0662"_s << 0.0 << qint64(0);
     QTest::newRow("large whole number") << u"12345678901"_s << 12345678901.0 << qint64(12345678901);
     QTest::newRow("past the whole-number range: held at its edge, not wrapped")
@@ -173,24 +176,6 @@ void TextHelpersTest::leadingNumberReadsOnlyThePlainForm() {
     QCOMPARE(leadingWholeNumber(text), whole);
 }
 
-void TextHelpersTest::moneyTextHasTwoDecimalsNoGrouping_data() {
-    QTest::addColumn<float>("amount");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << 0.0f << u"0.00"_s;
-    QTest::newRow("large, no grouping") << 1234567.5f << u"1234567.50"_s;
-    QTest::newRow("float sum") << 0.1f + 0.2f << u"0.30"_s;
-    QTest::newRow("sum of line fees") << 25.6f + 3.0f + 12.8f << u"41.40"_s;
-    QTest::newRow("negative") << -12.5f << u"-12.50"_s;
-    QTest::newRow("beyond float precision") << 16777217.0f << u"16777216.00"_s;
-    QTest::newRow("no exponent") << 1e10f << u"10000000000.00"_s;
-}
-
-void TextHelpersTest::moneyTextHasTwoDecimalsNoGrouping() {
-    QFETCH(float, amount);
-    QFETCH(QString, text);
-    QCOMPARE(moneyText(amount), text);
-}
-
 void TextHelpersTest::storedMoneyShownWithTwoDecimals_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
@@ -199,6 +184,11 @@ void TextHelpersTest::storedMoneyShownWithTwoDecimals_data() {
     QTest::newRow("empty") << QString() << u"0.00"_s;
     QTest::newRow("with unit") << u"3元"_s << u"3.00"_s;
     QTest::newRow("not a number") << u"免费"_s << u"0.00"_s;
+    QTest::newRow("past single precision") << u"999999.99"_s << u"999999.99"_s;
+    QTest::newRow("nine whole digits") << u"123456789.99"_s << u"123456789.99"_s;
+    QTest::newRow("third decimal rounds half up") << u"2.345"_s << u"2.35"_s;
+    QTest::newRow("negative rounds away from zero") << u"-2.345"_s << u"-2.35"_s;
+    QTest::newRow("older files' placeholder") << u"*"_s << u"0.00"_s;
 }
 
 void TextHelpersTest::storedMoneyShownWithTwoDecimals() {

@@ -1,5 +1,6 @@
 // ClinicDatabase against a fresh database file: what the windows rely on when
 // they list, find and change rows.
+#include "db/added_tables.h"
 #include "db/clinic_database.h"
 
 #include <QFile>
@@ -134,7 +135,7 @@ void ClinicDatabaseTest::tablesAndColumnOrder() {
     QStringList tables = rawSql(
         path, u"select name from sqlite_master where type = 'table' and name not like 'sqlite%'"_s);
     tables.sort();
-    QStringList expectedTables = clinicTableNames();
+    QStringList expectedTables = clinicTableNames() + addedTableNames();
     expectedTables.sort();
     QCOMPARE(tables, expectedTables);
 

@@ -158,8 +158,6 @@ void DatabaseFileTest::onlyASoundClinicFileMayStandIn() {
 
 void DatabaseFileTest::initdbToolKeepsExistingFiles() {
     QVERIFY2(QFile::exists(initdbTool()), qPrintable(initdbTool()));
-    // The file delivered beside the program.
-    QVERIFY(isClinicDatabase(QDir(qEnvironmentVariable("CLINIC_RUN_DIR")).filePath(u"wv638.db"_s)));
 
     QTemporaryDir dir;
     const QString fresh = dir.filePath(u"fresh.db"_s);

@@ -33,7 +33,7 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
   private slots:
     void init() {
         startPageTest();
-        herbDoseFee = 0;
+        herbDoseFee = Money();
         huangqi_ = addHerb(QStringLiteral("黄芪"), QStringLiteral("0.5"), QStringLiteral("HQ"));
         danggui_ = addHerb(QStringLiteral("当归"), QStringLiteral("0.2"), QStringLiteral("DG"));
         addHerb(QStringLiteral("黄连"), QStringLiteral("1.1"), QStringLiteral("HL"));
@@ -181,7 +181,7 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
         QCOMPARE(page_->高级表格5->rowCountWithTitle(), 1);
         QCOMPARE(fee_->text(), QStringLiteral("0.00"));
         QCOMPARE(page_->doseCount(), QStringLiteral("3"));  // left as it is
-        QCOMPARE(herbDoseFee, 0.0f);
+        QVERIFY(herbDoseFee.isZero());
     }
 
     void amountColumnNarrows_data() {

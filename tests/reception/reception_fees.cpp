@@ -31,7 +31,7 @@ QList<QStringList> fiveCellLines(const QStringList &lastCells) {
 class ReceptionFeesTest : public QObject {
     Q_OBJECT
   private slots:
-    void init() { herbDoseFee = 0; }
+    void init() { herbDoseFee = Money(); }
 
     void lineFee_data() {
         QTest::addColumn<QString>("price");
@@ -76,8 +76,9 @@ class ReceptionFeesTest : public QObject {
         QTest::newRow("25") << QStringList{"25"} << "25.00";
         QTest::newRow("25 then 3.2") << QStringList{"25", "3.2"} << "28.20";
         QTest::newRow("non-numbers count 0") << QStringList{"25", "abc", ""} << "25.00";
-        // Summed in single precision: 2^24 + 1 is not a float.
-        QTest::newRow("32-bit sum") << QStringList{"16777216", "1"} << "16777216.00";
+        // Summed exactly: 2^24 + 1 is not a float, and not lost.
+        QTest::newRow("past single precision") << QStringList{"16777216", "1"} << "16777217.00";
+        QTest::newRow("tenths add up") << QStringList{"0.1", "0.2"} << "0.30";
     }
     void pageSums() {
         QFETCH(QStringList, fees);
@@ -124,8 +125,10 @@ class ReceptionFeesTest : public QObject {
         QTest::newRow("stars count 0") << QStringList{"12.50", "*", "0.00", "3.00"} << "15.50";
         QTest::newRow("all stars") << QStringList{"*", "*", "*", "*"} << "0.00";
         QTest::newRow("western and herbal") << QStringList{"28.20", "56", "*", "*"} << "84.20";
-        QTest::newRow("32-bit sum")
-            << QStringList{"16777216.00", "1.00", "0", "0"} << "16777216.00";
+        QTest::newRow("past single precision")
+            << QStringList{"16777216.00", "1.00", "0", "0"} << "16777217.00";
+        QTest::newRow("largest amounts")
+            << QStringList{"999999.99", "123456789.99", "0.01", "0"} << "124456789.99";
     }
     void total() {
         QFETCH(QStringList, fees);

@@ -4,6 +4,10 @@
 //
 //   pinyin_table_gen --ibus /usr/share/pinyin-database/main.db OUT
 //   pinyin_table_gen --rime /usr/share/rime-data/pinyin_simp.dict.yaml OUT
+//
+// The herbs' readings are not made here: the program reads the hand-kept
+// list src/core/pinyin_herbs.txt over this table, so remaking the table
+// never loses them.
 #include <sqlite3.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
