@@ -1,7 +1,5 @@
 #include "db/clinic_database.h"
 
-#include "db/added_tables.h"
-
 #include <sqlite3.h>
 
 #include <QRegularExpression>
@@ -10,6 +8,7 @@
 #include "core/gb18030.h"
 #include "core/run_environment.h"
 #include "core/text.h"
+#include "db/added_tables.h"
 #include "db/text_match.h"
 
 namespace {
@@ -127,7 +126,7 @@ QString ClinicDatabase::failureReason() const {
             return QStringLiteral("找不到数据库文件，或无法打开它：") + path_;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return QStringLiteral("数据库文件正被其他程序占用。");
+            return kBusyReason;
         case SQLITE_FULL:
             return QStringLiteral("磁盘空间不足。");
         case SQLITE_READONLY:

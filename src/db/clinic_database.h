@@ -85,6 +85,8 @@ class ClinicDatabase {
     QString failureReason() const;
     // True when the last failure was another program holding the file.
     bool failedBusy() const;
+    // The failureReason() of that case.
+    static inline const QString kBusyReason = QStringLiteral("数据库文件正被其他程序占用。");
 
     static constexpr int kBusyWaitMilliseconds = 5000;
     // What a lookup run on every keystroke waits at most, all its reads

@@ -218,9 +218,13 @@ void PatientBlock::lookUpName() {
 }
 
 void PatientBlock::showBusyNote(const QString &reason) {
-    const QString note = QStringLiteral("未能查找患者：") + reason;
-    busyNote_->setText(note);
-    busyNote_->setToolTip(note + QStringLiteral("\n请稍后重新输入姓名。"));
+    // Short enough for the room beside the visit number; the whole reason
+    // in the tooltip.
+    busyNote_->setText(reason == ClinicDatabase::kBusyReason
+                           ? QStringLiteral("数据库被占用，未能查找患者")
+                           : QStringLiteral("数据库读取失败，未能查找患者"));
+    busyNote_->setToolTip(QStringLiteral("未能查找患者：") + reason +
+                          QStringLiteral("\n请稍后重新输入姓名。"));
     busyNote_->show();
 }
 

@@ -3,13 +3,29 @@
 #include <cmath>
 #include <optional>
 
+#include "core/money.h"
 #include "core/prescription_text.h"
 #include "core/text.h"
+#include "reception/reception_fees.h"
 
 namespace visit_record {
 
+namespace {
+
+// The total stored: the box as shown, unless it holds no amount (the "*" of a
+// window never reset); then the exact sum of the four fees stored.
+QString storedTotal(const VisitRecord &visit) {
+    if (typedMoney(visit.total)) return visit.total;
+    return totalFeeText(storedFee(visit.western, visit.westernFee),
+                        storedFee(visit.herbal, visit.herbFee),
+                        storedFee(visit.examinations, visit.examFee),
+                        storedFee(visit.treatments, visit.treatmentFee));
+}
+
+}  // namespace
+
 QString receivedAmount(const VisitRecord &visit) {
-    return visit.received.isEmpty() ? visit.total : visit.received;
+    return visit.received.isEmpty() ? storedTotal(visit) : visit.received;
 }
 
 FieldValues visitRowFields(const VisitRecord &visit, const QDateTime &savedAt,
@@ -46,7 +62,7 @@ FieldValues visitRowFields(const VisitRecord &visit, const QDateTime &savedAt,
         {QStringLiteral("中药费"), storedFee(visit.herbal, visit.herbFee)},
         {QStringLiteral("检查费"), storedFee(visit.examinations, visit.examFee)},
         {QStringLiteral("治疗费"), storedFee(visit.treatments, visit.treatmentFee)},
-        {QStringLiteral("合计"), visit.total},
+        {QStringLiteral("合计"), storedTotal(visit)},
         {QStringLiteral("提交人"), profile.userName},
         {QStringLiteral("实际入账"), receivedAmount(visit)},
         {QStringLiteral("欠费"), visit.owed},
@@ -58,7 +74,7 @@ FieldValues visitRowFields(const VisitRecord &visit, const QDateTime &savedAt,
 }
 
 QString storedFee(const VisitLines &lines, const QString &feeText) {
-    return lines.isEmpty() ? QStringLiteral("0.00") : feeText;
+    return lines.isEmpty() ? Money().text() : feeText;
 }
 
 bool dispensedQuantity(const QStringList &line, DispensedQuantity *out) {

@@ -129,7 +129,7 @@ QString savedText(qint64 shownNumber, qint64 savedNumber) {
                QStringLiteral("。");
     return kSavedText + QStringLiteral("\n本次病历已保存为门诊号 ") + QString::number(savedNumber) +
            QStringLiteral("（窗口上显示的门诊号 ") + QString::number(shownNumber) +
-           QStringLiteral(" 已被另一台电脑先用了）。");
+           QStringLiteral(" 已被另一处先保存的病历使用）。");
 }
 
 }  // namespace visit_saving

@@ -174,6 +174,7 @@ class FileTroubleTest : public QObject {
     void openedOnAnUnreadableFile_data();
     void openedOnAnUnreadableFile();
     void keystrokeOnAHeldFileGivesUpAtOnce();
+    void aVisitThatCannotBeReadIsNotShownEmpty();
     void restoreBehindTheWindowsBack_data();
     void restoreBehindTheWindowsBack();
     void twoDesksSaveAtOnce();
@@ -258,9 +259,13 @@ void FileTroubleTest::keystrokeOnAHeldFileGivesUpAtOnce() {
     QCOMPARE(w.编辑框id->text(), QString::number(zhang_));
     QCOMPARE(w.编辑框电话->text(), u"13800001111"_s);
     QVERIFY(w.编辑框电话->isReadOnly());
-    QVERIFY2(note->text().contains(u"数据库文件正被其他程序占用"_s), qPrintable(note->text()));
+    QCOMPARE(note->text(), u"数据库被占用，未能查找患者"_s);
+    QVERIFY(note->toolTip().contains(ClinicDatabase::kBusyReason));
     QVERIFY(note->isVisibleTo(&w));
     QVERIFY(notices_->notices.isEmpty());
+    // The screenshot of the note, when asked for.
+    if (const QString keep = qEnvironmentVariable("CLINIC_KEEP_PRINTS"); !keep.isEmpty())
+        w.grab().save(keep + u"/reception-file-busy.png"_s);
 
     // A save keeps its longer wait and says why it failed.
     clock.restart();
@@ -286,6 +291,36 @@ void FileTroubleTest::keystrokeOnAHeldFileGivesUpAtOnce() {
     QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
     QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
     QCOMPARE(visitCount(), u"4"_s);
+}
+
+void FileTroubleTest::aVisitThatCannotBeReadIsNotShownEmpty() {
+    rawSql(databasePath(),
+           u"insert into 接诊记录 (日期, 姓名, 初步诊断, 删除) values "
+           u"('2024-06-15 09:00:00', '李四', '感冒', '假')"_s);
+    ReceptionWindow w;
+    w.show();
+    bindAndDiagnose(w, u"张三"_s);
+    QCOMPARE(w.高级表格4->rowCountWithTitle(), 2);
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'j'));
+    file.close();
+
+    // Today's visit, double-clicked and confirmed: the file says no.
+    w.高级表格4->setCursorRow(1);
+    const QRect cell = w.高级表格4->visualRect(w.高级表格4->model()->index(0, 1));
+    // A double-click as the mouse makes it: press and release, then the
+    // second press.
+    QTest::mouseClick(w.高级表格4->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(w.高级表格4->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(notices_->notices.size(), 2);
+    QCOMPARE(notices_->notices[0].buttons, NoticeButtons::OkCancel);
+    QCOMPARE(notices_->lastText(), u"读取数据库失败，请稍后再试！\n数据库文件已损坏。"_s);
+    // No empty visit in its place: the visit being recorded stays, savable.
+    QVERIFY(w.按钮保存病历->isEnabled());
+    QCOMPARE(w.编辑框姓名->text(), u"张三"_s);
+    QCOMPARE(w.编辑框初步诊断->text(), u"上呼吸道感染"_s);
+    QCOMPARE(w.编辑框电话->text(), u"13800001111"_s);
 }
 
 void FileTroubleTest::restoreBehindTheWindowsBack_data() {

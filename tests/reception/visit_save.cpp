@@ -316,11 +316,15 @@ void VisitSaveTest::aPageWithoutLinesStoresNoFee() {
     visit.examFee = QString();
     visit.treatments = {{u"1"_s, u"针灸"_s, u"1"_s, u"次"_s, u"20"_s}};
     visit.treatmentFee = u"20.00"_s;
+    // A total box never computed: the sum of the fees stored, received as well.
+    visit.total = u"*"_s;
     QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
     QCOMPARE(stored(u"西药费"_s), u"0.00"_s);
     QCOMPARE(stored(u"中药费"_s), u"0.00"_s);
     QCOMPARE(stored(u"检查费"_s), u"0.00"_s);
     QCOMPARE(stored(u"治疗费"_s), u"20.00"_s);
+    QCOMPARE(stored(u"合计"_s), u"20.00"_s);
+    QCOMPARE(stored(u"实际入账"_s), u"20.00"_s);
 }
 
 void VisitSaveTest::refusesKeysThatNameOthersNow_data() {
