@@ -1,7 +1,5 @@
 #include "app/auto_backup.h"
 
-#include <sqlite3.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +13,7 @@
 
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "db/database_file.h"
 #include "ui/notice.h"
 
 namespace {
@@ -67,41 +66,8 @@ void setAutomaticBackups(bool on) {
     automaticOverride() = on;
 }
 
-namespace {
-int checkProgress(void *whileChecking) {
-    (*static_cast<const std::function<void()> *>(whileChecking))();
-    return 0;  // never interrupts the check
-}
-}  // namespace
-
 bool integrityCheckPasses(const QString &path, const std::function<void()> &whileChecking) {
-    sqlite3 *db = nullptr;
-    bool ok = false;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        // Every so many virtual-machine steps of the check.
-        if (whileChecking)
-            sqlite3_progress_handler(db, 20000, checkProgress,
-                                     const_cast<std::function<void()> *>(&whileChecking));
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) ==
-            SQLITE_OK) {
-            // A sound file gives exactly one row, "ok"; a damaged one lists
-            // its faults instead.
-            int rows = 0;
-            bool saidOk = false;
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                ++rows;
-                const auto *text =
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-                saidOk = text && qstrcmp(text, "ok") == 0;
-            }
-            ok = rows == 1 && saidOk;
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return ok;
+    return passesIntegrityCheck(path, whileChecking);
 }
 
 void setAutoBackupCheck(std::function<bool(const QString &path)> check) {

@@ -25,6 +25,10 @@ QString native(const QString &path) {
 
 // Copies a database through SQLite's online backup into an empty file, step
 // by step when asked, so that a caller can keep its window alive meanwhile.
+// The whole copy is taken inside one read transaction on the source: another
+// desk writing meanwhile waits for the copy (a few seconds at most, within its
+// own wait for a busy file) instead of making the copy start over after each
+// of its writes, which under steady writing never ends.
 bool sqliteCopy(const QString &from, const QString &to, const DatabaseCopyOptions &options) {
     sqlite3 *source = nullptr;
     sqlite3 *target = nullptr;
@@ -36,6 +40,10 @@ bool sqliteCopy(const QString &from, const QString &to, const DatabaseCopyOption
                                   nullptr) == SQLITE_OK;
     if (copied) {
         sqlite3_busy_timeout(source, 2000);
+        copied = sqlite3_exec(source, "begin; select count(*) from sqlite_master", nullptr, nullptr,
+                              nullptr) == SQLITE_OK;
+    }
+    if (copied) {
         sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
         copied = backup != nullptr;
         if (backup) {
@@ -64,6 +72,8 @@ bool sqliteCopy(const QString &from, const QString &to, const DatabaseCopyOption
             copied = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;
         }
     }
+    if (source && !sqlite3_get_autocommit(source))
+        sqlite3_exec(source, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(source);
     sqlite3_close(target);
     return copied;
@@ -193,16 +203,19 @@ bool backupDatabase(QString *copyPath, QString *failure) {
     return result.ok;
 }
 
-bool restoreDatabase(const QString &chosenPath, QString *safetyCopyPath, QString *failure) {
+bool restoreDatabase(const QString &chosenPath, QString *safetyCopyPath, QString *failure,
+                     const std::function<bool(QString *why)> &beforeReplace) {
     auto failWith = [failure](const QString &reason) {
         if (failure) *failure = reason;
         return false;
     };
     if (chosenPath.isEmpty()) return failWith(QStringLiteral("请先选择要恢复的备份文件。"));
-    if (!QFileInfo(chosenPath).isFile())
-        return failWith(QStringLiteral("找不到文件 ") + native(chosenPath));
-    if (!isClinicDatabase(chosenPath))
-        return failWith(QStringLiteral("所选文件不是门诊数据库文件：") + native(chosenPath));
+    // Only a sound clinic file may take the live file's place: the right
+    // columns in the eight tables, and no damaged page.
+    const QString problem = clinicFileProblem(chosenPath);
+    if (!problem.isEmpty()) return failWith(problem);
+    QString why;
+    if (beforeReplace && !beforeReplace(&why)) return failWith(why);
     const QString live = databasePath();
     // The file being replaced is kept first. A missing live file has nothing
     // to keep.

@@ -63,10 +63,14 @@ void removeCopyTemporaries(const QString &folder);
 bool backupDatabase(QString *copyPath = nullptr, QString *failure = nullptr);
 
 // Puts the copy at chosenPath in place of the live database. The copy must be
-// a clinic database; before the live file is replaced, it is itself copied
+// a sound clinic database (clinicFileProblem); then beforeReplace, when given,
+// runs (the main window closes the windows that show the live file's rows)
+// and may still call the restore off, saying why. Before the live file is
+// replaced, it is itself copied
 // into the backup folder (its path into *safetyCopyPath) so that a wrong
 // restore can be undone. The live file is replaced in one rename: it is
 // either the old file or the new one, never half of each. On failure the live
 // file is unchanged and *failure says why.
 bool restoreDatabase(const QString &chosenPath, QString *safetyCopyPath = nullptr,
-                     QString *failure = nullptr);
+                     QString *failure = nullptr,
+                     const std::function<bool(QString *why)> &beforeReplace = {});

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
@@ -304,7 +305,40 @@ void MainWindow::onBackup() {
 
 void MainWindow::onRestore() {
     RestoreDialog dialog(this);
+    dialog.setBeforeReplace(
+        [this, &dialog](QString *why) { return closeWindowsForRestore(&dialog, why); });
     dialog.exec();
+}
+
+bool MainWindow::closeWindowsForRestore(QWidget *keep, QString *why) {
+    QList<QPointer<QWidget>> open;
+    QStringList titles;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || window == keep || !window->isVisible() ||
+            qobject_cast<QMenu *>(window))
+            continue;
+        open << window;
+        titles << QStringLiteral("“") + window->windowTitle() + QStringLiteral("”");
+    }
+    if (open.isEmpty()) return true;
+    if (!askNotice(keep,
+                   QStringLiteral("恢复数据前将关闭已打开的窗口：") + titles.join(u'、') +
+                       QStringLiteral("。\n窗口中尚未保存的内容（如正在录入的病历）将会丢失。"
+                                      "确定要继续恢复吗？"),
+                   NoticeIcon::Question, NoticeTitle)) {
+        *why = QStringLiteral("已取消恢复，当前数据没有改变。");
+        return false;
+    }
+    for (const QPointer<QWidget> &window : open) {
+        // A window may still refuse (it asks about its own unsaved work);
+        // then the live file stays as it is.
+        if (window && window->isVisible() && !window->close()) {
+            *why = QStringLiteral("窗口“") + window->windowTitle() +
+                   QStringLiteral("”没有关闭，已取消恢复，当前数据没有改变。");
+            return false;
+        }
+    }
+    return true;
 }
 
 void MainWindow::onSupport() {

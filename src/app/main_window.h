@@ -28,6 +28,12 @@ class MainWindow : public QMainWindow {
     void bindModeless(QAbstractButton *button, QAction *entry, const QString &key,
                       const std::function<QWidget *()> &make);
 
+    // Before a restore: closes every other open window, so that none is left
+    // showing, or later writing, rows of the file being replaced. Asks first;
+    // false (with *why) when the doctor says no or a window stays open.
+    // keep is the restore dialog itself.
+    bool closeWindowsForRestore(QWidget *keep, QString *why);
+
     // The tray icon, or null when wv.ico could not be read.
     QSystemTrayIcon *trayIcon() const { return trayIcon_; }
 

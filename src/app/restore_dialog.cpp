@@ -52,7 +52,7 @@ void RestoreDialog::onChooseFile() {
 void RestoreDialog::onRestore() {
     const QString chosen = QDir::fromNativeSeparators(编辑框1->text().trimmed());
     QString failure;
-    if (restoreDatabase(chosen, nullptr, &failure)) {
+    if (restoreDatabase(chosen, nullptr, &failure, beforeReplace_)) {
         showNotice(this, QStringLiteral("数据恢复成功！"), NoticeIcon::Information, NoticeTitle);
         accept();
     } else {

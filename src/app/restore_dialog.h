@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -12,6 +13,13 @@ class RestoreDialog : public QDialog {
   public:
     explicit RestoreDialog(QWidget *parent = nullptr);
 
+    // Runs once the chosen file is known to be a sound clinic file, just
+    // before it replaces the live one; false calls the restore off (*why
+    // says why). The main window closes the other windows here.
+    void setBeforeReplace(std::function<bool(QString *why)> beforeReplace) {
+        beforeReplace_ = std::move(beforeReplace);
+    }
+
     QLineEdit *编辑框1;
     QPushButton *按钮1;
     QPushButton *按钮2;
@@ -20,4 +28,7 @@ class RestoreDialog : public QDialog {
   private slots:
     void onChooseFile();
     void onRestore();
+
+  private:
+    std::function<bool(QString *why)> beforeReplace_;
 };

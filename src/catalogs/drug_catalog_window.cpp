@@ -93,8 +93,13 @@ void DrugCatalogWindow::reload() {
 
 void DrugCatalogWindow::loadList(const QString &searchText) {
     ClinicDatabase db;
-    if (!db.open())
-        showNotice(this, QStringLiteral("数据库打开失败，请稍后再试！"), NoticeIcon::None, kTitle);
+    // An unreadable file is no empty catalog: the list keeps what it showed
+    // and the doctor reads why.
+    if (!db.open()) {
+        showNotice(this, QStringLiteral("数据库打开失败，请稍后再试！\n") + db.failureReason(),
+                   NoticeIcon::None, kTitle);
+        return;
+    }
     高级表格2->loadRows(db.query(drugSearchSql(searchText)), drugListCells());
     onCursorMoved();
     db.close();

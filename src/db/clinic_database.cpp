@@ -38,17 +38,23 @@ ClinicDatabase::~ClinicDatabase() {
 
 bool ClinicDatabase::open() {
     close();
+    openErrorCode_ = 0;
+    openError_.clear();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        lastError_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        lastError_ =
+            QStringLiteral("open: ") + (db ? gb18030::decode(QByteArray(sqlite3_errmsg(db)))
+                                           : QStringLiteral("out of memory"));
         lastErrorCode_ = rc & 0xff;
+        openErrorCode_ = lastErrorCode_;
+        openError_ = lastError_;
         sqlite3_close(db);
         return false;
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_handler(db_, &ClinicDatabase::waitWhileBusy, this);
     installClinicLike(db_);
     installMoneySql(db_);
     // SQLite reads the header only when asked: a file of another kind must
@@ -56,11 +62,28 @@ bool ClinicDatabase::open() {
     if (sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) !=
         SQLITE_OK) {
         fail(QStringLiteral("open"));
+        openErrorCode_ = lastErrorCode_;
+        openError_ = lastError_;
         close();
         return false;
     }
     ensureAddedTables(db_);
     return true;
+}
+
+int ClinicDatabase::waitWhileBusy(void *self, int attempt) {
+    auto *db = static_cast<ClinicDatabase *>(self);
+    if (attempt == 0) db->busySince_.start();
+    qint64 left = kBusyWaitMilliseconds - db->busySince_.elapsed();
+    if (const std::optional<qint64> limit = DatabaseWaitLimit::remaining())
+        left = std::min(left, *limit);
+    if (left <= 0) return 0;
+    // Short sleeps first: most holders (another desk saving a visit) let go
+    // within milliseconds.
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kLast = int(sizeof(kDelays) / sizeof(kDelays[0])) - 1;
+    sqlite3_sleep(int(std::min<qint64>(kDelays[std::min(attempt, kLast)], left)));
+    return 1;
 }
 
 void ClinicDatabase::close() {
@@ -73,11 +96,30 @@ void ClinicDatabase::close() {
     }
 }
 
+QString ClinicDatabase::sqliteMessage() const {
+    // SQLite copies names out of the statement into its messages ("no such
+    // table: 药品表"), and the statements are GB18030 bytes; the rest of a
+    // message is ASCII, which GB18030 reads the same.
+    return gb18030::decode(QByteArray(sqlite3_errmsg(db_)));
+}
+
 bool ClinicDatabase::fail(const QString &what) {
-    lastError_ = db_ ? what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_))
-                     : what + QStringLiteral(": the database is not open");
-    lastErrorCode_ = db_ ? (sqlite3_errcode(db_) & 0xff) : SQLITE_CANTOPEN;
+    if (db_) {
+        lastError_ = what + QStringLiteral(": ") + sqliteMessage();
+        lastErrorCode_ = sqlite3_errcode(db_) & 0xff;
+    } else if (openErrorCode_ != 0) {
+        // The open failed: that is the reason of everything after it.
+        lastError_ = what + QStringLiteral(": ") + openError_;
+        lastErrorCode_ = openErrorCode_;
+    } else {
+        lastError_ = what + QStringLiteral(": the database is not open");
+        lastErrorCode_ = SQLITE_CANTOPEN;
+    }
     return false;
+}
+
+bool ClinicDatabase::failedBusy() const {
+    return lastErrorCode_ == SQLITE_BUSY || lastErrorCode_ == SQLITE_LOCKED;
 }
 
 QString ClinicDatabase::failureReason() const {
@@ -86,7 +128,7 @@ QString ClinicDatabase::failureReason() const {
             return QStringLiteral("找不到数据库文件，或无法打开它：") + path_;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return QStringLiteral("数据库文件正被其他程序占用。");
+            return kBusyReason;
         case SQLITE_FULL:
             return QStringLiteral("磁盘空间不足。");
         case SQLITE_READONLY:
@@ -139,7 +181,10 @@ ResultSet ClinicDatabase::queryFirstRow(const QString &sql) {
 ResultSet ClinicDatabase::runQuery(const QString &sql, int rowLimit) {
     ResultSet result;
     sqlite3_stmt *statement = prepare(sql);
-    if (!statement) return result;
+    if (!statement) {
+        result.failure_ = failureReason();
+        return result;
+    }
     StatementGuard guard{statement};
 
     const int columns = sqlite3_column_count(statement);
@@ -170,7 +215,9 @@ ResultSet ClinicDatabase::runQuery(const QString &sql, int rowLimit) {
     }
     if (rc != SQLITE_DONE) {
         fail(QStringLiteral("query"));
-        return ResultSet();
+        ResultSet failed;
+        failed.failure_ = failureReason();
+        return failed;
     }
     result.ok_ = true;
     return result;
@@ -356,4 +403,28 @@ bool ClinicDatabase::commitTransaction() {
 
 void ClinicDatabase::rollbackTransaction() {
     if (db_ && !sqlite3_get_autocommit(db_)) execute(QStringLiteral("rollback"));
+}
+
+// ---- Waiting for a busy file ----
+
+namespace {
+thread_local DatabaseWaitLimit *innermostWaitLimit = nullptr;
+}
+
+DatabaseWaitLimit::DatabaseWaitLimit(int milliseconds)
+    : deadline_(qint64(std::max(0, milliseconds))), outer_(innermostWaitLimit) {
+    innermostWaitLimit = this;
+}
+
+DatabaseWaitLimit::~DatabaseWaitLimit() {
+    innermostWaitLimit = outer_;
+}
+
+std::optional<qint64> DatabaseWaitLimit::remaining() {
+    std::optional<qint64> left;
+    for (const DatabaseWaitLimit *limit = innermostWaitLimit; limit; limit = limit->outer_) {
+        const qint64 ms = limit->deadline_.remainingTime();
+        left = left ? std::min(*left, ms) : ms;
+    }
+    return left;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 #include "db/result_set.h"
 
@@ -34,7 +37,10 @@ class ClinicDatabase {
     ClinicDatabase &operator=(const ClinicDatabase &) = delete;
 
     // Opens the file read-write; a missing file or one that is not an SQLite
-    // database fails (the file is never created).
+    // database fails (the file is never created). While another program
+    // holds the file, every call waits up to kBusyWaitMilliseconds for it
+    // (less inside a DatabaseWaitLimit) before it fails. After a failed open
+    // every call on the connection fails with the open's reason.
     bool open();
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -77,6 +83,15 @@ class ClinicDatabase {
     // is missing, held by another program, read-only, the disk is full, ...);
     // SQLite's own text in brackets when it is none of those.
     QString failureReason() const;
+    // True when the last failure was another program holding the file.
+    bool failedBusy() const;
+    // The failureReason() of that case.
+    static inline const QString kBusyReason = QStringLiteral("数据库文件正被其他程序占用。");
+
+    static constexpr int kBusyWaitMilliseconds = 5000;
+    // What a lookup run on every keystroke waits at most, all its reads
+    // together (with a DatabaseWaitLimit): the window must not freeze.
+    static constexpr int kKeystrokeWaitMilliseconds = 250;
 
   private:
     ResultSet runQuery(const QString &sql, int rowLimit);
@@ -85,6 +100,8 @@ class ClinicDatabase {
     bool runWrite(const QString &sql, const FieldValues &values, qint64 key, bool withKey);
     bool fail(const QString &what);
     bool isKeyColumn(const QString &table, const QString &column);
+    QString sqliteMessage() const;
+    static int waitWhileBusy(void *self, int attempt);
 
     QString path_;
     sqlite3 *db_ = nullptr;
@@ -95,6 +112,30 @@ class ClinicDatabase {
     qint64 lastInsertKey_ = 0;
     QString lastError_;
     int lastErrorCode_ = 0;  // SQLite's primary result code of the last failure
+    // Why open() failed, so that the calls after it say so too.
+    int openErrorCode_ = 0;
+    QString openError_;
+    QElapsedTimer busySince_;
+};
+
+// Caps, for as long as it lives, how long the database calls of this thread
+// wait for a file another program holds: a lookup that runs on every
+// keystroke gives up after a fraction of a second rather than freezing the
+// window, and the reads of one user action share one wait instead of each
+// waiting in turn. Limits nest; the tightest one counts.
+class DatabaseWaitLimit {
+  public:
+    explicit DatabaseWaitLimit(int milliseconds);
+    ~DatabaseWaitLimit();
+    DatabaseWaitLimit(const DatabaseWaitLimit &) = delete;
+    DatabaseWaitLimit &operator=(const DatabaseWaitLimit &) = delete;
+
+    // Milliseconds left under the active limits; nothing when none is active.
+    static std::optional<qint64> remaining();
+
+  private:
+    QDeadlineTimer deadline_;
+    DatabaseWaitLimit *outer_;
 };
 
 // A transaction for one user action: rolled back unless committed.

@@ -14,8 +14,11 @@ class ResultSet {
   public:
     ResultSet() = default;
 
-    // False when the statement failed (then there are no rows).
+    // False when the statement failed (then there are no rows): a failed
+    // query is never "no rows". failure() then says why, in the words of
+    // ClinicDatabase::failureReason().
     bool ok() const { return ok_; }
+    const QString &failure() const { return failure_; }
 
     int rowCount() const { return rowCount_; }
     int columnCount() const { return int(columnNames_.size()); }
@@ -48,6 +51,7 @@ class ResultSet {
 
     struct Storage;
     bool ok_ = false;
+    QString failure_;
     int rowCount_ = 0;
     int current_ = -1;
     QStringList columnNames_;

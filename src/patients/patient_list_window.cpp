@@ -97,11 +97,14 @@ void PatientListWindow::resizeEvent(QResizeEvent *event) {
 
 void PatientListWindow::loadList(const QString &sql) {
     ClinicDatabase db;
-    // Said once, whether the file or its table is missing; the list then
-    // shows only its title row.
-    if (!db.open() || !db.openTable(patients::kTable))
-        showNotice(this, QStringLiteral("数据库连接失败，请稍后再试！"), NoticeIcon::Error,
-                   QStringLiteral("提示信息"));
+    // Said once, whether the file or its table is missing, with the reason;
+    // the list keeps what it showed (only its title row at first): an
+    // unreadable file is no empty register.
+    if (!db.open() || !db.openTable(patients::kTable)) {
+        showNotice(this, QStringLiteral("数据库连接失败，请稍后再试！\n") + db.failureReason(),
+                   NoticeIcon::Error, QStringLiteral("提示信息"));
+        return;
+    }
     高级表格1->loadRows(db.query(sql), patients::listCells(clinicNow().date()));
     db.close();
 }

@@ -67,27 +67,29 @@ StoredVisit visitFromRow(const ResultSet &row) {
     return visit;
 }
 
-std::optional<StoredVisit> readOne(const QString &sql) {
+std::optional<StoredVisit> readOne(const QString &sql, QString *failure) {
     ClinicDatabase db;
-    if (!db.open()) return std::nullopt;
+    db.open();
     ResultSet rows = db.query(sql);
     db.close();
+    if (!rows.ok() && failure) *failure = rows.failure();
     if (!rows.next()) return std::nullopt;
     return visitFromRow(rows);
 }
 
 }  // namespace
 
-std::optional<StoredVisit> readVisit(qint64 visitId) {
-    return readOne(QStringLiteral("select * from 接诊记录 where JZID = ") +
-                   QString::number(visitId));
+std::optional<StoredVisit> readVisit(qint64 visitId, QString *failure) {
+    return readOne(
+        QStringLiteral("select * from 接诊记录 where JZID = ") + QString::number(visitId), failure);
 }
 
-std::optional<StoredVisit> readVisitForCopy(qint64 visitId) {
+std::optional<StoredVisit> readVisitForCopy(qint64 visitId, QString *failure) {
     std::optional<StoredVisit> visit =
         readOne(QStringLiteral("select 西药处方,中药处方,初步诊断,中药用法,中药剂次 from 接诊记录 "
                                "where JZID = ") +
-                QString::number(visitId));
+                    QString::number(visitId),
+                failure);
     if (visit) visit->visitId = visitId;
     return visit;
 }
@@ -121,6 +123,15 @@ QString viewedVisitDoctor(const ReceptionWindow &window) {
 bool reopenTodaysVisit(ReceptionWindow &w) {
     if (w.高级表格4->rowCountWithTitle() <= 1) return false;
     if (!askNotice(&w, kReopenQuestion, NoticeIcon::Question, NoticeTitle)) return false;
+    // Read before anything on the screen changes: a file that cannot be read
+    // is said so, and the visit being recorded stays as it is.
+    const qint64 visitId = visitIdUnderCursor(w.高级表格4);
+    QString failure;
+    const std::optional<StoredVisit> stored = readVisit(visitId, &failure);
+    if (!failure.isEmpty()) {
+        reportReadFailure(&w, failure);
+        return false;
+    }
 
     auto *western = w.findChild<WesternPage *>();
     auto *herbal = w.findChild<HerbalPage *>();
@@ -136,9 +147,7 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
     if (western) western->按钮添加到处方->setEnabled(false);
     if (herbal) herbal->按钮添加到中药处方->setEnabled(false);
 
-    const qint64 visitId = visitIdUnderCursor(w.高级表格4);
     w.setProperty(kViewedVisitProperty, visitId);
-    const std::optional<StoredVisit> stored = readVisit(visitId);
     const VisitRecord empty;
     const VisitRecord &v = stored ? stored->record : empty;
     w.setProperty(kViewedDoctorProperty, stored ? stored->doctor : QString());
@@ -201,12 +210,19 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
 
 void copyFromHistory(ReceptionWindow &w) {
     if (w.高级表格1->rowCountWithTitle() <= 1) return;
+    // Read first: lines already typed are not lost to a file that cannot be
+    // read.
+    QString failure;
+    const std::optional<StoredVisit> stored =
+        readVisitForCopy(visitIdUnderCursor(w.高级表格1), &failure);
+    if (!failure.isEmpty()) {
+        reportReadFailure(&w, failure);
+        return;
+    }
     auto *western = w.findChild<WesternPage *>();
     auto *herbal = w.findChild<HerbalPage *>();
     if (western) western->clearLines();
     if (herbal) herbal->clearLines();
-
-    const std::optional<StoredVisit> stored = readVisitForCopy(visitIdUnderCursor(w.高级表格1));
     if (!stored) return;
     w.编辑框初步诊断->setText(stored->record.diagnosis);
     // The pages keep the limits: 17 western lines (past them the copy ends,

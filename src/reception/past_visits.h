@@ -21,15 +21,16 @@ struct StoredVisit {
 };
 
 // Reads the visit row of that JZID; nothing when there is none or the file
-// cannot be read.
-std::optional<StoredVisit> readVisit(qint64 visitId);
+// cannot be read; then *failure, when given, says why the file could not be
+// read (and stays empty for a visit that is not there).
+std::optional<StoredVisit> readVisit(qint64 visitId, QString *failure = nullptr);
 
 inline const QString kReopenQuestion = QStringLiteral(
     "接诊信息只能用于查询，不能再次保存，点击确定后将清空接诊页面\r\n所有数据，录入新病例请"
     "点击清空全部！");
 
 // The copy's query: the lines, diagnosis and usage of one visit.
-std::optional<StoredVisit> readVisitForCopy(qint64 visitId);
+std::optional<StoredVisit> readVisitForCopy(qint64 visitId, QString *failure = nullptr);
 
 // The window side, run by the double-clicks of the two visit lists.
 // Today's visit under the cursor of 高级表格4: after the question, the window

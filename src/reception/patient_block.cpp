@@ -148,6 +148,11 @@ void PatientBlock::build() {
     // The chronic patients' quiet line, in the free strip above the name.
     noteLine_ = new ChronicNoteLine(box);
     noteLine_->setGeometry(8, 1, 404, 15);
+    // In the top strip, between the star labels and the visit number.
+    busyNote_ = named(new QLabel(w_.分组框5), QStringLiteral("提示标签数据库忙"));
+    busyNote_->setGeometry(962, 22, 220, 24);
+    busyNote_->setStyleSheet(QStringLiteral("color: rgb(150, 90, 0);"));
+    busyNote_->hide();
 }
 
 bool PatientBlock::isUnbound() const {
@@ -162,10 +167,22 @@ void PatientBlock::onNameChanged() {
 }
 
 void PatientBlock::lookUpName() {
+    // Every read of this keystroke, the binding's history and pinyin
+    // included, shares one short wait and reports into the note.
+    DatabaseWaitLimit quick(ClinicDatabase::kKeystrokeWaitMilliseconds);
+    QuietReadFailures quiet;
     ClinicDatabase db;
     db.open();
     const ResultSet rows = db.query(reception::nameLookupSql(w_.编辑框姓名->text()));
     db.close();
+
+    if (!rows.ok() && !w_.编辑框姓名->text().isEmpty()) {
+        // Not knowing is not "no such patient": nothing is unbound, reset or
+        // offered for registering on the strength of a read that failed.
+        showBusyNote(rows.failure());
+        return;
+    }
+    busyNote_->hide();
 
     if (rows.rowCount() == 1) {
         const reception::RegisterPatient p = reception::readPatient(rows, 0);
@@ -202,6 +219,18 @@ void PatientBlock::lookUpName() {
         w_.编辑框查找->setText(w_.编辑框姓名->text());
         w_.按钮添加患者->setEnabled(false);
     }
+    if (quiet.failed()) showBusyNote(quiet.reason());
+}
+
+void PatientBlock::showBusyNote(const QString &reason) {
+    // Short enough for the room beside the visit number; the whole reason
+    // in the tooltip.
+    busyNote_->setText(reason == ClinicDatabase::kBusyReason
+                           ? QStringLiteral("数据库被占用，未能查找患者")
+                           : QStringLiteral("数据库读取失败，未能查找患者"));
+    busyNote_->setToolTip(QStringLiteral("未能查找患者：") + reason +
+                          QStringLiteral("\n请稍后重新输入姓名。"));
+    busyNote_->show();
 }
 
 void PatientBlock::showBirthday(const QString &storedBirthday) {

@@ -5,6 +5,7 @@
 
 class ChronicNoteLine;
 class QDateTime;
+class QLabel;
 class ReceptionWindow;
 struct RegisterPatientView;
 
@@ -20,8 +21,14 @@ class PatientBlock : public QObject {
     explicit PatientBlock(ReceptionWindow &window);
 
     // The name lookup over 患者资料库 for the text of 编辑框姓名; it runs on
-    // every change of the name unless patientLoadGuard is set.
+    // every change of the name unless patientLoadGuard is set. It waits for
+    // a file another program holds a fraction of a second at most
+    // (kKeystrokeWaitMilliseconds, every read it causes together); then it
+    // leaves the boxes as they are and shows the busy note.
     void lookUpName();
+    // The quiet note in the top strip (提示标签数据库忙): shown while the last
+    // lookup found the file held by another program or unreadable.
+    QLabel *busyNote() const { return busyNote_; }
     // True while 编辑框id holds exactly "0" (a fresh window holds "").
     bool isUnbound() const;
     // The chronic patients' line of the block (due follow-ups, the trend).
@@ -56,6 +63,9 @@ class PatientBlock : public QObject {
     void checkChoice(class QComboBox *box, const QString &yes, const QString &no,
                      const QString &message);
 
+    void showBusyNote(const QString &reason);
+
     ReceptionWindow &w_;
     ChronicNoteLine *noteLine_ = nullptr;
+    QLabel *busyNote_ = nullptr;
 };

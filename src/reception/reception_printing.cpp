@@ -9,6 +9,7 @@
 #include "reception/reception_print.h"
 #include "reception/reception_window.h"
 #include "reception/western_page.h"
+#include "ui/notice.h"
 
 namespace reception_print {
 
@@ -52,7 +53,20 @@ Sheet sheetFromWindow(const ReceptionWindow &w, Kind kind) {
 }
 
 void printFromWindow(ReceptionWindow &w, Kind kind) {
-    show(kind, sheetFromWindow(w, kind), &w);
+    Sheet sheet = sheetFromWindow(w, kind);
+    if (sheet.visitNumber <= 0) {
+        // The number could not be read when the window opened or after the
+        // last save: read it now, and print nothing with a made-up one.
+        QuietReadFailures quiet;
+        w.showNextVisitNumber();
+        sheet.visitNumber = nextVisitNumber;
+        if (sheet.visitNumber <= 0) {
+            showNotice(&w, QStringLiteral("门诊号未能从数据库读取，不能打印。\n") + quiet.reason(),
+                       NoticeIcon::Error, NoticeTitle);
+            return;
+        }
+    }
+    show(kind, sheet, &w);
 }
 
 void connectPrintButtons(ReceptionWindow &w) {

@@ -42,10 +42,12 @@ QString lastVisitNumberSql() {
 }
 
 qint64 nextVisitNumberFrom(ResultSet rows) {
+    if (!rows.ok()) return 0;
     return (rows.next() ? rows.integer(QStringLiteral("JZID")) : 0) + 1;
 }
 
 QString visitNumberLabel(qint64 number) {
+    if (number <= 0) return QStringLiteral("门诊号： 读取失败");
     return QStringLiteral("门诊号： ") + QString::number(number);
 }
 

@@ -20,7 +20,9 @@ QString westernTemplatesSql();
 QList<ListGrid::Column> rightListColumns(int listWidth);
 QVector<TableModel::CellFunction> westernTemplateCells();
 
-// The next visit number: the largest JZID plus one (1 for an empty table).
+// The next visit number: the largest JZID plus one (1 for an empty table);
+// 0 when the query failed, for a number that is not known. The label of 0
+// says it could not be read: no made-up number is shown.
 QString lastVisitNumberSql();
 qint64 nextVisitNumberFrom(ResultSet rows);
 QString visitNumberLabel(qint64 number);

@@ -35,6 +35,7 @@
 #include "reception/western_page.h"
 #include "ui/list_grid.h"
 #include "ui/named.h"
+#include "ui/notice.h"
 #include "ui/press_label.h"
 
 namespace {
@@ -131,9 +132,13 @@ ReceptionWindow::ReceptionWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
 
     nextVisitNumber = 0;       // step 3
     patientLoadGuard = false;  // step 5
-    fillWesternTemplates();    // step 6
-    showNextVisitNumber();     // step 7
-    fillTodaysVisits();        // step 8
+    {
+        // A file another program holds costs one wait, not one per list.
+        DatabaseWaitLimit opening(ClinicDatabase::kBusyWaitMilliseconds);
+        fillWesternTemplates();  // step 6
+        showNextVisitNumber();   // step 7
+        fillTodaysVisits();      // step 8
+    }
 
     connect(选择夹1, &QTabWidget::currentChanged, this, &ReceptionWindow::onTabPageChanged);
     connect(透明患者资料库, &PressLabel::pressed, this, &ReceptionWindow::onOpenPatientList);
@@ -343,10 +348,13 @@ void ReceptionWindow::fillWesternTemplates() {
 void ReceptionWindow::showNextVisitNumber() {
     ClinicDatabase db;
     db.open();
-    nextVisitNumber =
-        reception::nextVisitNumberFrom(db.queryFirstRow(reception::lastVisitNumberSql()));
+    const ResultSet rows = db.queryFirstRow(reception::lastVisitNumberSql());
     db.close();
+    // An unreadable file gives no number at all (0): "1" would be printed on
+    // a prescription as if the clinic had no visits.
+    nextVisitNumber = reception::nextVisitNumberFrom(rows);
     门诊号标签->setText(reception::visitNumberLabel(nextVisitNumber));
+    if (!rows.ok()) reportReadFailure(this, rows.failure());
 }
 
 void ReceptionWindow::fillTodaysVisits() {
@@ -360,8 +368,11 @@ void ReceptionWindow::fillTodaysVisits() {
 void ReceptionWindow::fillHistory() {
     ClinicDatabase db;
     db.open();
-    高级表格1->loadRows(db.query(reception::historySql(编辑框id->text())),
-                        reception::historyCells());
+    // The list belongs to the patient bound now: when it cannot be read, it
+    // is emptied rather than left showing the previous patient's visits.
+    if (!高级表格1->loadRows(db.query(reception::historySql(编辑框id->text())),
+                             reception::historyCells()))
+        clearHistory();
     db.close();
 }
 

@@ -1,12 +1,31 @@
 #include "reception/visit_record.h"
 
+#include <cmath>
+#include <optional>
+
+#include "core/money.h"
 #include "core/prescription_text.h"
 #include "core/text.h"
+#include "reception/reception_fees.h"
 
 namespace visit_record {
 
+namespace {
+
+// The total stored: the box as shown, unless it holds no amount (the "*" of a
+// window never reset); then the exact sum of the four fees stored.
+QString storedTotal(const VisitRecord &visit) {
+    if (typedMoney(visit.total)) return visit.total;
+    return totalFeeText(storedFee(visit.western, visit.westernFee),
+                        storedFee(visit.herbal, visit.herbFee),
+                        storedFee(visit.examinations, visit.examFee),
+                        storedFee(visit.treatments, visit.treatmentFee));
+}
+
+}  // namespace
+
 QString receivedAmount(const VisitRecord &visit) {
-    return visit.received.isEmpty() ? visit.total : visit.received;
+    return visit.received.isEmpty() ? storedTotal(visit) : visit.received;
 }
 
 FieldValues visitRowFields(const VisitRecord &visit, const QDateTime &savedAt,
@@ -39,11 +58,11 @@ FieldValues visitRowFields(const VisitRecord &visit, const QDateTime &savedAt,
         {QStringLiteral("中药处方"), PrescriptionText::join(visit.herbal)},
         {QStringLiteral("检查项目"), PrescriptionText::join(visit.examinations)},
         {QStringLiteral("治疗方"), PrescriptionText::join(visit.treatments)},
-        {QStringLiteral("西药费"), visit.westernFee},
-        {QStringLiteral("中药费"), visit.herbFee},
-        {QStringLiteral("检查费"), visit.examFee},
-        {QStringLiteral("治疗费"), visit.treatmentFee},
-        {QStringLiteral("合计"), visit.total},
+        {QStringLiteral("西药费"), storedFee(visit.western, visit.westernFee)},
+        {QStringLiteral("中药费"), storedFee(visit.herbal, visit.herbFee)},
+        {QStringLiteral("检查费"), storedFee(visit.examinations, visit.examFee)},
+        {QStringLiteral("治疗费"), storedFee(visit.treatments, visit.treatmentFee)},
+        {QStringLiteral("合计"), storedTotal(visit)},
         {QStringLiteral("提交人"), profile.userName},
         {QStringLiteral("实际入账"), receivedAmount(visit)},
         {QStringLiteral("欠费"), visit.owed},
@@ -54,12 +73,27 @@ FieldValues visitRowFields(const VisitRecord &visit, const QDateTime &savedAt,
     };
 }
 
+QString storedFee(const VisitLines &lines, const QString &feeText) {
+    return lines.isEmpty() ? Money().text() : feeText;
+}
+
 bool dispensedQuantity(const QStringList &line, DispensedQuantity *out) {
     bool isNumber = false;
     const qint64 id = line.value(0).trimmed().toLongLong(&isNumber);
     if (!isNumber) return false;
     out->drugId = id;
-    out->quantity = leadingWholeNumber(line.value(3));
+    out->quantity = double(leadingWholeNumber(line.value(3)));
+    return true;
+}
+
+bool dispensedHerbQuantity(const QStringList &line, const QString &doseCountText,
+                           DispensedQuantity *out) {
+    if (!dispensedQuantity(line, out)) return false;
+    // A prescription dispenses at least one dose, whatever the box says.
+    const qint64 doses = std::max<qint64>(1, leadingWholeNumber(doseCountText));
+    // Grams may carry one decimal; the product keeps it and no more, so that
+    // 0.1g × 7 counts 0.7 and not 0.7000000000000001.
+    out->quantity = std::round(leadingNumber(line.value(3)) * double(doses) * 10.0) / 10.0;
     return true;
 }
 
@@ -76,13 +110,80 @@ VisitSaveResult failed(const QString &error) {
 // Raises one drug's dispensed counter by the line's quantity, reading and
 // writing it in one statement (a counter never set counts from 0). A drug
 // deleted from the catalog since it was prescribed has no row left: nothing
-// changes and the visit is saved all the same. Both numbers are whole numbers
-// written by the program, never text from a cell. False only when the
+// changes and the visit is saved all the same. Both numbers are numbers
+// computed by the program, never text from a cell. False only when the
 // statement failed.
 bool raiseCounter(ClinicDatabase &db, const visit_record::DispensedQuantity &line) {
-    return db.execute(QStringLiteral("update 药品表 set 出库量 = ifnull(出库量, 0) + ") +
-                      QString::number(line.quantity) + QStringLiteral(" where YID = ") +
-                      QString::number(line.drugId));
+    const bool whole = line.quantity == std::floor(line.quantity);
+    // A tenth of a gram added to a counter kept as a binary fraction is
+    // rounded back to tenths, so that the counter reads as it was counted.
+    const QString sum =
+        QStringLiteral("ifnull(出库量, 0) + ") + QString::number(line.quantity, 'g', 15);
+    return db.execute(QStringLiteral("update 药品表 set 出库量 = ") +
+                      (whole ? sum : QStringLiteral("round(") + sum + QStringLiteral(", 1)")) +
+                      QStringLiteral(" where YID = ") + QString::number(line.drugId));
+}
+
+VisitSaveResult stale(const QString &error) {
+    VisitSaveResult result;
+    result.stale = true;
+    result.error = error;
+    return result;
+}
+
+// What the file holds under a key now: the text of the first column of the
+// row, or nothing when no row has the key. False when the query failed.
+bool storedName(ClinicDatabase &db, const QString &sql, std::optional<QString> *name) {
+    ResultSet rows = db.query(sql);
+    if (!rows.ok()) return false;
+    if (rows.next())
+        *name = rows.text(1);
+    else
+        name->reset();
+    return true;
+}
+
+// The window binds a patient and picks drugs by their keys; a restore, or
+// another desk, may have given those keys to others since. Checked inside
+// the save's transaction, so that nothing can change in between. An empty
+// result: all still stands.
+std::optional<VisitSaveResult> checkKeysStillMatch(ClinicDatabase &db, const VisitRecord &visit) {
+    std::optional<QString> name;
+    if (!storedName(db,
+                    QStringLiteral("select 姓名 from 患者资料库 where HID = ") +
+                        QString::number(visit.patientId),
+                    &name))
+        return failed(db.failureReason());
+    if (!name)
+        return stale(QStringLiteral("所绑定的患者“") + visit.name + QStringLiteral("”（编号 ") +
+                     QString::number(visit.patientId) +
+                     QStringLiteral("）已不在患者资料库中，可能刚恢复过数据或该患者已被删除。"
+                                    "病历未保存，请重新选择患者后再保存。"));
+    if (*name != visit.name)
+        return stale(QStringLiteral("患者资料库中编号 ") + QString::number(visit.patientId) +
+                     QStringLiteral(" 的患者现在是“") + *name +
+                     QStringLiteral("”，不是本次接诊的“") + visit.name +
+                     QStringLiteral("”，可能刚恢复过数据。病历未保存，请重新选择患者后再保存。"));
+    for (const VisitLines *lines : {&visit.western, &visit.herbal}) {
+        for (const QStringList &line : *lines) {
+            visit_record::DispensedQuantity drug;
+            if (!visit_record::dispensedQuantity(line, &drug)) continue;
+            if (!storedName(db,
+                            QStringLiteral("select 商品名 from 药品表 where YID = ") +
+                                QString::number(drug.drugId),
+                            &name))
+                return failed(db.failureReason());
+            // A drug deleted from the catalog since is let through: no
+            // counter of another drug can be raised for it.
+            if (name && *name != line.value(1))
+                return stale(QStringLiteral("药品库中编号 ") + QString::number(drug.drugId) +
+                             QStringLiteral(" 的药品现在是“") + *name +
+                             QStringLiteral("”，不是处方中的“") + line.value(1) +
+                             QStringLiteral("”，可能刚恢复过数据。病历未保存，"
+                                            "请删除这一行后重新添加该药品。"));
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -91,14 +192,21 @@ VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QD
                           const ClinicProfile &profile) {
     WriteTransaction transaction(db);
     if (!transaction.active()) return failed(db.failureReason());
+    if (const std::optional<VisitSaveResult> refused = checkKeysStillMatch(db, visit))
+        return *refused;
 
-    for (const VisitLines *lines : {&visit.western, &visit.herbal}) {
-        for (const QStringList &line : *lines) {
-            visit_record::DispensedQuantity quantity;
-            if (!visit_record::dispensedQuantity(line, &quantity)) continue;
-            if (!raiseCounter(db, quantity)) return failed(db.failureReason());
-        }
+    for (const QStringList &line : visit.western) {
+        visit_record::DispensedQuantity quantity;
+        if (!visit_record::dispensedQuantity(line, &quantity)) continue;
+        if (!raiseCounter(db, quantity)) return failed(db.failureReason());
     }
+    for (const QStringList &line : visit.herbal) {
+        visit_record::DispensedQuantity quantity;
+        if (!visit_record::dispensedHerbQuantity(line, visit.herbDoses, &quantity)) continue;
+        if (!raiseCounter(db, quantity)) return failed(db.failureReason());
+    }
+    // The JZID is given here, inside the transaction: another desk saving at
+    // the same moment gets the next one, never the same.
     if (!db.insertRow(visit_record::kVisitTable,
                       visit_record::visitRowFields(visit, savedAt, profile)))
         return failed(db.failureReason());

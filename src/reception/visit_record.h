@@ -47,9 +47,13 @@ struct VisitRecord {
 };
 
 // Where a save ended. A failed save changed nothing in the file; error says
-// why in SQLite's words.
+// why in the doctor's words. stale: the file no longer holds the bound
+// patient or a line's drug under the name the window shows (another copy
+// of the data was restored meanwhile, or the row was changed); saving again
+// will not help until the visit is bound and its lines picked anew.
 struct VisitSaveResult {
     bool saved = false;
+    bool stale = false;
     qint64 visitId = 0;  // the JZID the visit received
     QString error;
 };
@@ -67,22 +71,34 @@ QString receivedAmount(const VisitRecord &visit);
 FieldValues visitRowFields(const VisitRecord &visit, const QDateTime &savedAt,
                            const ClinicProfile &profile);
 
+// The fee text stored for a page: "0.00" for a page without lines (the box
+// may still show the "*" of a window never reset), else the box as shown.
+QString storedFee(const VisitLines &lines, const QString &feeText);
+
 // What one drug line adds to the dispensed counter of its drug: the drug's
-// YID (cell 0) and the leading whole number of the quantity (cell 3; 2盒
-// counts 2, 10g counts 10). False when the line names no drug by a whole
+// YID (cell 0) and the quantity (cell 3) that left the shelf. A western line
+// counts the leading whole number of its quantity (2盒 counts 2); a herbal
+// line counts its amount for every dose (10g with 7 doses counts 70; one
+// decimal of a gram is kept). False when the line names no drug by a whole
 // number (a herb typed by hand), so that no counter is touched.
 struct DispensedQuantity {
     qint64 drugId = 0;
-    qint64 quantity = 0;
+    double quantity = 0;
 };
 bool dispensedQuantity(const QStringList &line, DispensedQuantity *out);
+bool dispensedHerbQuantity(const QStringList &line, const QString &doseCountText,
+                           DispensedQuantity *out);
 
 }  // namespace visit_record
 
-// Saves the visit in one transaction: the dispensed counter of every western
-// and herbal line, in list order (a drug no longer in the catalog is skipped),
-// then the visit row, then its allergy overrides. Either all of it lands or,
-// on any failure, nothing.
+// Saves the visit in one transaction. First, inside it, the file must still
+// hold the bound patient under the visit's name and every line's drug under
+// the line's name (a drug no longer in the catalog is let through, its
+// counter skipped); otherwise nothing is written and the result is stale.
+// Then the dispensed counter of every western and herbal line, in list
+// order, then the visit row, whose JZID the file decides there and then,
+// then its allergy overrides. Either all of it lands or, on any failure,
+// nothing.
 VisitSaveResult saveVisit(const VisitRecord &visit, const QDateTime &savedAt,
                           const ClinicProfile &profile);
 // The same on a database the caller has opened (the benchmark, tests).

@@ -108,6 +108,12 @@ bool saveFromWindow(ReceptionWindow &w) {
     if (!allergy_guard::confirmBeforeSave(w)) return false;
 
     const VisitSaveResult result = saveVisit(gatherVisit(w), clinicNow(), clinicProfile);
+    if (result.stale) {
+        // The file no longer holds what the window was bound to: the message
+        // says what to pick anew; trying again as it stands cannot help.
+        showNotice(&w, result.error, NoticeIcon::Error, NoticeTitle);
+        return false;
+    }
     if (!result.saved) {
         // Nothing reached the file and nothing on the screen changes: the
         // doctor can put right what the message names and save again.
@@ -115,7 +121,8 @@ bool saveFromWindow(ReceptionWindow &w) {
                    NoticeTitle);
         return false;
     }
-    showNotice(&w, kSavedText, NoticeIcon::Information, NoticeTitle);
+    showNotice(&w, savedText(nextVisitNumber, result.visitId), NoticeIcon::Information,
+               NoticeTitle);
     const qint64 patientId = currentPatientId;
     w.fillTodaysVisits();
     w.showNextVisitNumber();
@@ -123,6 +130,16 @@ bool saveFromWindow(ReceptionWindow &w) {
     // After the reset, so that the saved visit's classification stays shown.
     w.patientBlock()->noteLine()->showSavedVisit(patientId, result.visitId);
     return true;
+}
+
+QString savedText(qint64 shownNumber, qint64 savedNumber) {
+    if (shownNumber == savedNumber) return kSavedText;
+    if (shownNumber <= 0)
+        return kSavedText + QStringLiteral("\n本次病历的门诊号为 ") + QString::number(savedNumber) +
+               QStringLiteral("。");
+    return kSavedText + QStringLiteral("\n本次病历已保存为门诊号 ") + QString::number(savedNumber) +
+           QStringLiteral("（窗口上显示的门诊号 ") + QString::number(shownNumber) +
+           QStringLiteral(" 已被另一处先保存的病历使用）。");
 }
 
 }  // namespace visit_saving

@@ -14,6 +14,12 @@ inline const QString kSavedText = QStringLiteral("保存成功！");
 // A save the file refused; SQLite's reason follows on the next line.
 inline const QString kSaveFailedText = QStringLiteral("病历保存失败，请稍后再试！");
 
+// The message of a saved visit. The number is decided when the visit is
+// written; another desk on the same file may have taken the one shown
+// (shown, 0 when it could not be read), and then the message names the
+// number the visit was saved under, which is the one on its papers from now.
+QString savedText(qint64 shownNumber, qint64 savedNumber);
+
 // Wires the fee total, the save button, the four print buttons and the
 // double-clicks of today's visits and of the history into the window. The
 // window calls it once, after its pages are in place.

@@ -171,14 +171,16 @@ bool ArrearsBookWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void ArrearsBookWindow::loadList(const QString &sql) {
-    // A file that cannot be opened lists nothing and says nothing.
+    // A file that cannot be read is said so by the list, which keeps what it
+    // showed, and the ticks that go with it.
     ClinicDatabase db;
     db.open();
     ResultSet rows = db.query(sql);
     db.close();
-    ticks_ = QVector<bool>(rows.rowCount(), false);
+    const int count = rows.rowCount();
     QVector<TableModel::CellFunction> cells = records::arrearsCells(rows);
-    高级表格1->loadRows(std::move(rows), std::move(cells));
+    if (高级表格1->loadRows(std::move(rows), std::move(cells)))
+        ticks_ = QVector<bool>(count, false);
 }
 
 bool ArrearsBookWindow::isTicked(int row) const {

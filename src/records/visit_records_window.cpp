@@ -111,7 +111,8 @@ QString VisitRecordsWindow::querySql() const {
 }
 
 void VisitRecordsWindow::runQuery() {
-    // A file that cannot be opened lists nothing and says nothing.
+    // A file that cannot be read is said so by the list, which keeps what it
+    // showed.
     ClinicDatabase db;
     db.open();
     ResultSet rows = db.query(querySql());

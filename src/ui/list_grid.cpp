@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include "ui/notice.h"
+
 ListGrid::ListGrid(QWidget *parent) : QTableView(parent), model_(new TableModel(this)) {
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -65,7 +67,12 @@ void ListGrid::setCursorRow(int row) {
     setCurrentIndex(model_->index(row - 1, column));
 }
 
-void ListGrid::loadRows(ResultSet rows, QVector<TableModel::CellFunction> columns) {
+bool ListGrid::loadRows(ResultSet rows, QVector<TableModel::CellFunction> columns) {
+    if (!rows.ok()) {
+        reportReadFailure(this, rows.failure());
+        return false;
+    }
     model_->loadRows(std::move(rows), std::move(columns));
     setCursorRow(1);
+    return true;
 }

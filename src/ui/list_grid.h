@@ -39,8 +39,10 @@ class ListGrid : public QTableView {
     void setCursorRow(int row);
 
     // Loads a query's rows, one function per column; the cursor goes to the
-    // first data row when there is one.
-    void loadRows(ResultSet rows, QVector<TableModel::CellFunction> columns);
+    // first data row when there is one. A failed query is no empty list: the
+    // grid keeps what it showed, the failure is reported (reportReadFailure)
+    // and the result is false.
+    bool loadRows(ResultSet rows, QVector<TableModel::CellFunction> columns);
 
   private:
     TableModel *model_;

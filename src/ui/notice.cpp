@@ -1,9 +1,16 @@
 #include "ui/notice.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
+
+QuietReadFailures *quietScope = nullptr;
+// Running from the moment a read failure's box closed until the event loop
+// turns again (or, where no loop runs, for a second).
+QElapsedTimer readFailureShown;
 
 NoticeAnswerer &installedAnswerer() {
     static NoticeAnswerer answerer;
@@ -65,4 +72,26 @@ bool askYesNo(QWidget *parent, const QString &text, NoticeIcon icon, const QStri
 
 void setNoticeAnswerer(NoticeAnswerer answerer) {
     installedAnswerer() = std::move(answerer);
+}
+
+QuietReadFailures::QuietReadFailures() : outer_(quietScope) {
+    quietScope = this;
+}
+
+QuietReadFailures::~QuietReadFailures() {
+    quietScope = outer_;
+}
+
+void reportReadFailure(QWidget *parent, const QString &reason) {
+    if (quietScope) {
+        if (quietScope->reason_.isEmpty()) quietScope->reason_ = reason;
+        return;
+    }
+    if (readFailureShown.isValid() && readFailureShown.elapsed() < 1000) return;
+    showNotice(parent, kReadFailedText + QStringLiteral("\n") + reason, NoticeIcon::Error,
+               QStringLiteral("温馨提示"));
+    // The rest of this user action runs before the timer: its other reads
+    // fail for the same reason and need no box of their own.
+    readFailureShown.start();
+    QTimer::singleShot(0, [] { readFailureShown.invalidate(); });
 }

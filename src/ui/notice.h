@@ -28,6 +28,32 @@ bool askNotice(QWidget *parent, const QString &text, NoticeIcon icon, const QStr
 // for a question whose careless yes could harm. True when the user chose 是.
 bool askYesNo(QWidget *parent, const QString &text, NoticeIcon icon, const QString &title);
 
+// A read that failed (the file missing, held by another program, damaged):
+// "读取数据库失败，请稍后再试！" and the reason on the next line. Said once per
+// user action however many of its reads fail: the rest of the action goes
+// on without another box. Inside a QuietReadFailures nothing is shown; the
+// scope keeps the reason instead.
+inline const QString kReadFailedText = QStringLiteral("读取数据库失败，请稍后再试！");
+void reportReadFailure(QWidget *parent, const QString &reason);
+
+// While it lives, failed reads are noted here instead of shown in a box: for
+// the lookups that run on every keystroke, which show a quiet note in their
+// window rather than stop the doctor's typing.
+class QuietReadFailures {
+  public:
+    QuietReadFailures();
+    ~QuietReadFailures();
+    QuietReadFailures(const QuietReadFailures &) = delete;
+    QuietReadFailures &operator=(const QuietReadFailures &) = delete;
+    bool failed() const { return !reason_.isEmpty(); }
+    const QString &reason() const { return reason_; }
+
+  private:
+    friend void reportReadFailure(QWidget *, const QString &);
+    QString reason_;
+    QuietReadFailures *outer_;
+};
+
 // Replaces the message box: the answerer receives each notice and returns
 // true for OK. An empty function restores the real message box.
 using NoticeAnswerer = std::function<bool(const Notice &)>;

@@ -6,19 +6,24 @@
 
 #include "app/auto_backup.h"
 
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 
 #include "app/main_window.h"
 #include "backup_test_support.h"
 #include "clinic_test.h"
+#include "core/gb18030.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 
@@ -217,6 +222,62 @@ class AutoBackupTest : public BackupTestCase {
         QCOMPARE(recorder.notices.last().title, NoticeTitle);
         QVERIFY2(recorder.lastText().contains(QDir::toNativeSeparators(autoBackupFolder())),
                  qPrintable(recorder.lastText()));
+    }
+
+    // Another desk writing steadily (a row every millisecond or so) while the
+    // copy goes in small steps with the window's events between them: the
+    // copy ends in bounded time, a sound snapshot, and the other desk's
+    // writes wait for it instead of failing.
+    void aCopyEndsWhileAnotherDeskWritesSteadily() {
+        growLiveFile(run->databasePath(), 4000);
+        std::atomic<bool> stop{false};
+        std::atomic<int> written{0};
+        std::atomic<int> failed{0};
+        const QString live = run->databasePath();
+        QThread *writer = QThread::create([&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(live.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(db, 10000);
+            const QByteArray insert =
+                gb18030::encode(QStringLiteral("insert into 诊断名称 (疾病名称) values ('感冒')"));
+            QElapsedTimer running;
+            running.start();
+            // Never longer than 20 s: a copy that starts over after every
+            // write would otherwise never end.
+            while (!stop && running.elapsed() < 20000) {
+                if (sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++written;
+                else
+                    ++failed;
+                QThread::msleep(1);
+            }
+            sqlite3_close(db);
+        });
+        writer->start();
+        QElapsedTimer clock;
+        clock.start();
+        while (written < 20 && clock.elapsed() < 5000) QThread::msleep(5);
+        QVERIFY(written >= 20);
+
+        DatabaseCopyOptions options;
+        options.pagesPerStep = 16;
+        options.progress = [](int, int) { QThread::msleep(1); };
+        clock.restart();
+        const DatabaseCopyResult copy =
+            copyLiveDatabase(folder, QStringLiteral("copy.db"), options);
+        const qint64 took = clock.elapsed();
+        const int writtenAtTheEnd = written;
+        QThread::msleep(300);
+        stop = true;
+        writer->wait();
+        delete writer;
+
+        QVERIFY2(copy.ok, qPrintable(copy.failure));
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        QVERIFY(integrityCheckPasses(copy.path));
+        // The other desk went on writing after the copy, and lost nothing.
+        QVERIFY(written > writtenAtTheEnd);
+        QCOMPARE(int(failed), 0);
     }
 
     void theRealCheckTellsADamagedFile() {

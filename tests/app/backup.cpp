@@ -19,6 +19,7 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
+#include "db/database_file.h"
 
 namespace {
 
@@ -211,6 +212,11 @@ class BackupTest : public BackupTestCase {
             << QStringLiteral("other.db") << QByteArray("create table t(a)");
         QTest::newRow("sqlite with one table missing")
             << QStringLiteral("partial.db") << QByteArray("drop table 诊断名称");
+        // The eight names, but not the program's columns.
+        QTest::newRow("a look-alike") << QStringLiteral("lookalike.db") << QByteArray("look-alike");
+        // The program's own file, with pages a failing disk spoiled.
+        QTest::newRow("a clinic file with a damaged page")
+            << QStringLiteral("damaged.db") << QByteArray("damage");
     }
     void restoreRefusesWhatIsNoClinicDatabase() {
         QFETCH(QString, fileName);
@@ -219,7 +225,16 @@ class BackupTest : public BackupTestCase {
         QTemporaryDir elsewhere;
         const QString chosen = fileName.isEmpty() ? QString() : elsewhere.filePath(fileName);
         if (fileName == QStringLiteral("notes.db")) writeFile(chosen, "not a database");
-        if (sql.startsWith("create")) {
+        if (sql == "look-alike") {
+            QVERIFY(QFile::copy(run->databasePath(), chosen));
+            for (const QString &table : clinicTableNames()) {
+                rawSql(chosen, QStringLiteral("drop table ") + table);
+                rawSql(chosen, QStringLiteral("create table ") + table + QStringLiteral(" (a, b)"));
+            }
+        } else if (sql == "damage") {
+            QVERIFY(QFile::copy(run->databasePath(), chosen));
+            damageMiddlePages(chosen);
+        } else if (sql.startsWith("create")) {
             sqlite3 *db = nullptr;
             QCOMPARE(sqlite3_open(chosen.toUtf8().constData(), &db), SQLITE_OK);
             QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
@@ -231,8 +246,16 @@ class BackupTest : public BackupTestCase {
         const QByteArray before = fileBytes(run->databasePath());
 
         QString failure;
-        QVERIFY(!restoreDatabase(chosen, nullptr, &failure));
+        bool windowsClosed = false;
+        QVERIFY(!restoreDatabase(chosen, nullptr, &failure,
+                                 [&windowsClosed](QString *) { return windowsClosed = true; }));
         QVERIFY(!failure.isEmpty());
+        if (sql == "look-alike")
+            QVERIFY2(failure.contains(QStringLiteral("的列与门诊数据库不符")), qPrintable(failure));
+        if (sql == "damage")
+            QVERIFY2(failure.contains(QStringLiteral("已损坏")), qPrintable(failure));
+        // Refused before anything else happens: no window closed for it.
+        QVERIFY(!windowsClosed);
         QCOMPARE(fileBytes(run->databasePath()), before);
         QVERIFY(!QFileInfo::exists(folder));  // no safety copy for a refused restore
     }

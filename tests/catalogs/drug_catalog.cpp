@@ -538,7 +538,11 @@ class DrugCatalogTest : public WindowTestCase {
         DrugCatalogWindow list;
         QCOMPARE(list.高级表格2->rowCountWithTitle(), 1);
         QCOMPARE(notices_->notices.size(), 1);
-        QCOMPARE(notices_->lastText(), QStringLiteral("数据库打开失败，请稍后再试！"));
+        // The message, and the reason on its own line.
+        QCOMPARE(notices_->lastText().section(u'\n', 0, 0),
+                 QStringLiteral("数据库打开失败，请稍后再试！"));
+        QVERIFY(
+            notices_->lastText().section(u'\n', 1).startsWith(QStringLiteral("找不到数据库文件")));
         QCOMPARE(notices_->notices[0].title, QStringLiteral("温馨提示"));
         QVERIFY(!QFile::exists(databasePath()));
     }

@@ -46,6 +46,8 @@ class DatabaseFileTest : public QObject {
     void neverOverwrites_data();
     void neverOverwrites();
     void tellsAClinicDatabaseFromOtherFiles();
+    void onlyASoundClinicFileMayStandIn_data();
+    void onlyASoundClinicFileMayStandIn();
     void initdbToolKeepsExistingFiles();
 };
 
@@ -96,6 +98,62 @@ void DatabaseFileTest::tellsAClinicDatabaseFromOtherFiles() {
     QVERIFY(createDatabaseFile(partial));
     rawSql(partial, u"drop table 诊断名称"_s);
     QVERIFY(!isClinicDatabase(partial));
+}
+
+void DatabaseFileTest::onlyASoundClinicFileMayStandIn_data() {
+    QTest::addColumn<QStringList>("statements");  // run on a fresh clinic file
+    QTest::addColumn<QString>("problem");         // a part of the reason; empty: it may
+    QTest::newRow("a fresh clinic file") << QStringList() << QString();
+    QTest::newRow("a key column in other letters")
+        << QStringList{u"alter table 患者资料库 rename column HID to Hid"_s} << QString();
+    QTest::newRow("a table of its own added")
+        << QStringList{u"create table 随访记录 (SFID integer primary key, 内容 text)"_s}
+        << QString();
+    QStringList lookAlike;
+    for (const QString &table : clinicTableNames())
+        lookAlike << u"drop table "_s + table << u"create table "_s + table + u" (编号, 内容)"_s;
+    QTest::newRow("the eight names with other columns")
+        << lookAlike << u"数据表“患者资料库”的列与门诊数据库不符"_s;
+    QTest::newRow("one column renamed")
+        << QStringList{u"alter table 药品表 rename column 出库量 to 库存"_s}
+        << u"数据表“药品表”的列与门诊数据库不符"_s;
+    QTest::newRow("one column more") << QStringList{u"alter table 检查项目 add column 备注 text"_s}
+                                     << u"数据表“检查项目”的列与门诊数据库不符"_s;
+    QTest::newRow("the columns in another order")
+        << QStringList{u"drop table 诊断名称"_s,
+                       u"create table 诊断名称 (疾病名称 text, ZDID integer primary key)"_s}
+        << u"数据表“诊断名称”的列与门诊数据库不符"_s;
+    QTest::newRow("a table missing")
+        << QStringList{u"drop table 治疗项目"_s} << u"缺少数据表“治疗项目”"_s;
+    QTest::newRow("damaged pages") << QStringList{u"damage"_s} << u"已损坏"_s;
+    QTest::newRow("no database at all") << QStringList{u"text"_s} << u"不是门诊数据库文件"_s;
+    QTest::newRow("no file") << QStringList{u"remove"_s} << u"找不到文件"_s;
+}
+
+void DatabaseFileTest::onlyASoundClinicFileMayStandIn() {
+    QFETCH(QStringList, statements);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"copy.db"_s);
+    QVERIFY(createDatabaseFile(path));
+    rawSql(path, u"insert into 患者资料库 (姓名) values ('张三')"_s);
+    for (const QString &statement : statements) {
+        if (statement == u"damage"_s)
+            damageMiddlePages(path);
+        else if (statement == u"text"_s)
+            writeFile(path, "病历备忘\n");
+        else if (statement == u"remove"_s)
+            QVERIFY(QFile::remove(path));
+        else
+            rawSql(path, statement);
+    }
+    const QByteArray before = fileBytes(path);
+    const QString found = clinicFileProblem(path);
+    if (problem.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    else
+        QVERIFY2(found.contains(problem), qPrintable(found));
+    QCOMPARE(fileBytes(path), before);  // only read
 }
 
 void DatabaseFileTest::initdbToolKeepsExistingFiles() {

@@ -357,7 +357,12 @@ class PatientRegisterTest : public WindowTestCase {
         PatientListWindow list;
         QCOMPARE(list.高级表格1->rowCountWithTitle(), 1);
         QVERIFY(!notices_->notices.isEmpty());
-        QCOMPARE(notices_->notices[0].text, QStringLiteral("数据库连接失败，请稍后再试！"));
+        // The message, and the reason on its own line.
+        QCOMPARE(notices_->notices.size(), 1);
+        QCOMPARE(notices_->notices[0].text.section(u'\n', 0, 0),
+                 QStringLiteral("数据库连接失败，请稍后再试！"));
+        QVERIFY(notices_->notices[0].text.section(u'\n', 1).startsWith(
+            QStringLiteral("找不到数据库文件")));
         QCOMPARE(notices_->notices[0].title, QStringLiteral("提示信息"));
         QCOMPARE(notices_->notices[0].icon, NoticeIcon::Error);
         QVERIFY(!QFile::exists(databasePath()));

@@ -269,12 +269,12 @@ void VisitRoadTest::oneVisitFromNameToSave() {
     QVERIFY(within(u"舒张压"_s, 60, 90));
     QVERIFY(within(u"呼吸"_s, 18, 22));
 
-    // 2盒 raises its drug by 2, 10g with 7 doses by 10; a counter never set
-    // starts from 0.
+    // 2盒 raises its drug by 2; 10g with 7 doses by 70, what left the shelf;
+    // a counter never set starts from 0.
     QCOMPARE(dispensed(amoxicillin_), u"42.0"_s);
     QCOMPARE(dispensed(vitaminC_), u"1.0"_s);
-    QCOMPARE(dispensed(astragalus_), u"110.0"_s);
-    QCOMPARE(dispensed(angelica_), u"22.0"_s);
+    QCOMPARE(dispensed(astragalus_), u"170.0"_s);
+    QCOMPARE(dispensed(angelica_), u"112.0"_s);
 
     // Today's list, the next number and the reset.
     QCOMPARE(w.高级表格4->rowCountWithTitle(), 2);

@@ -101,7 +101,11 @@ ClinicProfile profile() {
 class VisitSaveTest : public QObject {
     Q_OBJECT
   private slots:
-    void init() { run_ = std::make_unique<TestRunDirectory>(); }
+    // The sample visit's patient, 张三, is HID 7 of the register.
+    void init() {
+        run_ = std::make_unique<TestRunDirectory>();
+        rawSql(databasePath(), u"insert into 患者资料库 (HID, 姓名) values (7, '张三')"_s);
+    }
     void cleanup() { run_.reset(); }
 
     void storesEveryColumn();
@@ -111,6 +115,11 @@ class VisitSaveTest : public QObject {
     void countsWhatWasDispensed();
     void skipsADrugNoLongerInTheCatalog();
     void keepsEveryWesternLine();
+    void herbsCountEveryDose_data();
+    void herbsCountEveryDose();
+    void aPageWithoutLinesStoresNoFee();
+    void refusesKeysThatNameOthersNow_data();
+    void refusesKeysThatNameOthersNow();
     void failedSaveChangesNothing_data();
     void failedSaveChangesNothing();
 
@@ -170,9 +179,9 @@ void VisitSaveTest::storesEveryColumn() {
     };
     for (const auto &[column, value] : expected) QCOMPARE(stored(column), value);
 
-    // 2盒 raises the counter by 2 from nothing; 10g with 7 doses by 10.
+    // 2盒 raises the counter by 2 from nothing; 10g with 7 doses by 70.
     QCOMPARE(dispensed(drug), u"2.0"_s);
-    QCOMPARE(dispensed(herb), u"13.0"_s);
+    QCOMPARE(dispensed(herb), u"73.0"_s);
 }
 
 void VisitSaveTest::writesTheColumnsInTheirOrder() {
@@ -225,7 +234,7 @@ void VisitSaveTest::countsWhatWasDispensed() {
                     {QString(), u"自采草药"_s, QString(), u"20g"_s, u"0"_s}};
     QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
     QCOMPARE(dispensed(drug), u"8.0"_s);
-    QCOMPARE(dispensed(herb), u"15.0"_s);
+    QCOMPARE(dispensed(herb), u"105.0"_s);  // 15g for each of the 7 doses
 
     // A quantity past any whole number, typed by a slip of the hand, raises
     // the counter; it never wraps into a negative one.
@@ -258,12 +267,99 @@ void VisitSaveTest::keepsEveryWesternLine() {
     VisitRecord visit = sampleVisit(0, 0);
     visit.western.clear();
     for (int i = 1; i <= 25; ++i)
-        visit.western << westernLine(drug, u"药%1"_s.arg(i), u"1盒"_s, u"1"_s);
+        visit.western << westernLine(drug, u"维生素C片"_s, u"%1盒"_s.arg(i), u"1"_s);
     QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
     const QString text = stored(u"西药处方"_s);
     QCOMPARE(text.count(u'☆'), 24);
-    QVERIFY(text.endsWith(u"药25□0.25g×24粒□1盒□0.5g□口服 日三次□1"_s));
-    QCOMPARE(dispensed(drug), u"25.0"_s);
+    QVERIFY(text.endsWith(u"维生素C片□0.25g×24粒□25盒□0.5g□口服 日三次□1"_s));
+    QCOMPARE(dispensed(drug), u"325.0"_s);  // 1 + 2 + … + 25
+}
+
+void VisitSaveTest::herbsCountEveryDose_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("doses");
+    QTest::addColumn<QString>("herbCounter");     // from 3
+    QTest::addColumn<QString>("westernCounter");  // a 2盒 line, from 5
+    QTest::newRow("10g, 7 doses") << u"10g"_s << u"7"_s << u"73.0"_s << u"7.0"_s;
+    QTest::newRow("10g, 1 dose") << u"10g"_s << u"1"_s << u"13.0"_s << u"7.0"_s;
+    QTest::newRow("2.5g, 3 doses") << u"2.5g"_s << u"3"_s << u"10.5"_s << u"7.0"_s;
+    QTest::newRow("0.1g, 7 doses: tenths stay tenths")
+        << u"0.1g"_s << u"7"_s << u"3.7"_s << u"7.0"_s;
+    QTest::newRow("no dose count: one dose") << u"10g"_s << QString() << u"13.0"_s << u"7.0"_s;
+}
+
+void VisitSaveTest::herbsCountEveryDose() {
+    QFETCH(QString, amount);
+    QFETCH(QString, doses);
+    QFETCH(QString, herbCounter);
+    QFETCH(QString, westernCounter);
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s, u"中西成药"_s, 5.0);
+    const qint64 herb = addDrug(u"甘草"_s, u"中药饮片"_s, 3.0);
+    VisitRecord visit = sampleVisit(drug, herb);
+    visit.herbal = {herbalLine(herb, u"甘草"_s, amount, u"1"_s)};
+    visit.herbDoses = doses;
+    QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
+    QCOMPARE(dispensed(herb), herbCounter);
+    // The dose count is the herbs' alone.
+    QCOMPARE(dispensed(drug), westernCounter);
+}
+
+void VisitSaveTest::aPageWithoutLinesStoresNoFee() {
+    // A window never reset shows "*" in its fee boxes; a page without lines
+    // stores a money text all the same. A page with lines stores its box.
+    VisitRecord visit = sampleVisit(0, 0);
+    visit.western = {};
+    visit.herbal = {};
+    visit.examinations = {};
+    visit.westernFee = u"*"_s;
+    visit.herbFee = u"*"_s;
+    visit.examFee = QString();
+    visit.treatments = {{u"1"_s, u"针灸"_s, u"1"_s, u"次"_s, u"20"_s}};
+    visit.treatmentFee = u"20.00"_s;
+    // A total box never computed: the sum of the fees stored, received as well.
+    visit.total = u"*"_s;
+    QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
+    QCOMPARE(stored(u"西药费"_s), u"0.00"_s);
+    QCOMPARE(stored(u"中药费"_s), u"0.00"_s);
+    QCOMPARE(stored(u"检查费"_s), u"0.00"_s);
+    QCOMPARE(stored(u"治疗费"_s), u"20.00"_s);
+    QCOMPARE(stored(u"合计"_s), u"20.00"_s);
+    QCOMPARE(stored(u"实际入账"_s), u"20.00"_s);
+}
+
+void VisitSaveTest::refusesKeysThatNameOthersNow_data() {
+    QTest::addColumn<QString>("change");  // made to the file after the visit was bound
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the patient's HID now another person's")
+        << u"update 患者资料库 set 姓名 = '王五' where HID = 7"_s
+        << u"患者资料库中编号 7 的患者现在是“王五”，不是本次接诊的“张三”"_s;
+    QTest::newRow("the patient gone") << u"delete from 患者资料库 where HID = 7"_s
+                                      << u"所绑定的患者“张三”（编号 7）已不在患者资料库中"_s;
+    QTest::newRow("a western line's YID now another drug's")
+        << u"update 药品表 set 商品名 = '布洛芬' where 商品名 = '阿莫西林胶囊'"_s
+        << u"的药品现在是“布洛芬”，不是处方中的“阿莫西林胶囊”"_s;
+    QTest::newRow("a herbal line's YID now another herb's")
+        << u"update 药品表 set 商品名 = '黄芪' where 商品名 = '甘草'"_s
+        << u"的药品现在是“黄芪”，不是处方中的“甘草”"_s;
+}
+
+void VisitSaveTest::refusesKeysThatNameOthersNow() {
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s, u"中西成药"_s, 4.0);
+    const qint64 herb = addDrug(u"甘草"_s, u"中药饮片"_s, 3.0);
+    const VisitRecord visit = sampleVisit(drug, herb);
+    rawSql(databasePath(), change);
+
+    const VisitSaveResult result = saveVisit(visit, kSavedAt, profile());
+    QVERIFY(!result.saved);
+    QVERIFY(result.stale);
+    QVERIFY2(result.error.contains(message), qPrintable(result.error));
+    QVERIFY(result.error.contains(u"病历未保存"_s));
+    // Nothing saved under anyone, nothing counted on any drug.
+    QCOMPARE(visitCount(), 0);
+    QCOMPARE(dispensed(drug), u"4.0"_s);
+    QCOMPARE(dispensed(herb), u"3.0"_s);
 }
 
 void VisitSaveTest::failedSaveChangesNothing_data() {

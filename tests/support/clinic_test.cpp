@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QProcess>
 #include <QTest>
@@ -64,6 +65,31 @@ QStringList rawSql(const QString &databasePath, const QString &sql) {
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return firstColumn;
+}
+
+FileHeldElsewhere::FileHeldElsewhere(const QString &databasePath) {
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(db_, "begin exclusive", nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("FileHeldElsewhere: cannot hold %s", qPrintable(databasePath));
+}
+
+void FileHeldElsewhere::release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+void damageMiddlePages(const QString &databasePath) {
+    rawSql(databasePath,
+           QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                          "limit 2000) insert into 接诊记录 (姓名, 主诉, 西药处方) select "
+                          "'张三', hex(randomblob(300)), hex(randomblob(400)) from n"));
+    QFile file(databasePath);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2 - 8192) ||
+        file.write(QByteArray(16384, '\x5a')) != 16384)
+        qFatal("damageMiddlePages: cannot write %s", qPrintable(databasePath));
 }
 
 void onNextModal(std::function<void(QWidget *)> action) {

@@ -8,6 +8,7 @@
 #include "ui/notice.h"
 
 class QWidget;
+struct sqlite3;
 
 // A run directory of the test's own holding a fresh, empty clinic database,
 // made by the same code as clinic-initdb. The program looks there for its
@@ -39,6 +40,27 @@ class NoticeRecorder {
 // Texts in sql are written as GB18030 bytes. Returns the first column of the
 // rows, decoded, or fails the current test.
 QStringList rawSql(const QString &databasePath, const QString &sql);
+
+// Another program holding the database file: its own connection in BEGIN
+// EXCLUSIVE, so that every other connection finds the file busy until the
+// object goes or release() is called.
+class FileHeldElsewhere {
+  public:
+    explicit FileHeldElsewhere(const QString &databasePath);
+    ~FileHeldElsewhere() { release(); }
+    FileHeldElsewhere(const FileHeldElsewhere &) = delete;
+    FileHeldElsewhere &operator=(const FileHeldElsewhere &) = delete;
+    void release();
+
+  private:
+    sqlite3 *db_ = nullptr;
+};
+
+// Spoils a clinic file as a failing disk does: the file is first grown with
+// some thousand visits, then pages in its middle (where those rows lie) are
+// overwritten. The eight tables and their columns still read;
+// PRAGMA integrity_check no longer passes.
+void damageMiddlePages(const QString &databasePath);
 
 // Acts on the next modal window as soon as it shows (a dialog opened with
 // exec() blocks the test until it closes). The action is run once; it

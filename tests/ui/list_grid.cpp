@@ -74,7 +74,7 @@ class ListGridTest : public QObject {
     void writingACellOfALoadedListKeepsTheOthers();
     void insertingAndRemovingRowsOfALoadedList();
     void cellsAreWorkedOutOnlyWhenRead();
-    void failedQueryShowsOnlyTheTitleRow();
+    void failedQueryKeepsTheListAndSaysWhy();
 };
 
 void ListGridTest::emptyListHasOnlyTheTitleRow() {
@@ -273,19 +273,39 @@ void ListGridTest::cellsAreWorkedOutOnlyWhenRead() {
     QCOMPARE(gridTexts(grid), loadedPatients.mid(0, 2));
 }
 
-void ListGridTest::failedQueryShowsOnlyTheTitleRow() {
+void ListGridTest::failedQueryKeepsTheListAndSaysWhy() {
     TestRunDirectory run;
+    NoticeRecorder notices;
     ListGrid grid;
     setPatientColumns(grid);
-    grid.loadRows(threePatients(run.databasePath()), patientCells());
+    QVERIFY(grid.loadRows(threePatients(run.databasePath()), patientCells()));
     QCOMPARE(grid.rowCountWithTitle(), 4);
+    grid.setCursorRow(2);
 
+    // An unreadable file is no empty list: the rows shown stay, and the
+    // doctor reads why.
     ClinicDatabase missing(run.path() + u"/missing.db"_s);
     QVERIFY(!missing.open());
-    grid.loadRows(missing.query(u"select HID, 姓名, 年龄 from 患者资料库"_s), patientCells());
-    QCOMPARE(grid.rowCountWithTitle(), 1);
-    QCOMPARE(grid.cursorRow(), 0);
-    QCOMPARE(gridTexts(grid), QList<QStringList>{loadedPatients.first()});
+    QVERIFY(
+        !grid.loadRows(missing.query(u"select HID, 姓名, 年龄 from 患者资料库"_s), patientCells()));
+    QCOMPARE(gridTexts(grid), loadedPatients);
+    QCOMPARE(grid.cursorRow(), 2);
+    QCOMPARE(notices.notices.size(), 1);
+    QVERIFY2(notices.lastText().startsWith(u"读取数据库失败，请稍后再试！\n找不到数据库文件"_s),
+             qPrintable(notices.lastText()));
+    QCOMPARE(notices.notices.last().icon, NoticeIcon::Error);
+
+    // A second list of the same action failing for the same reason adds no
+    // box of its own; the next action's failure is said again.
+    ListGrid other;
+    setPatientColumns(other);
+    QVERIFY(!other.loadRows(missing.query(u"select HID, 姓名, 年龄 from 患者资料库"_s),
+                            patientCells()));
+    QCOMPARE(other.rowCountWithTitle(), 1);
+    QCOMPARE(notices.notices.size(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(!grid.loadRows(missing.query(u"select HID from 患者资料库"_s), patientCells()));
+    QCOMPARE(notices.notices.size(), 2);
 }
 
 QTEST_MAIN(ListGridTest)
