@@ -2,6 +2,7 @@
 
 #include "core/prescription_text.h"
 #include "core/text.h"
+#include "stock/stock_ledger.h"
 
 namespace visit_record {
 
@@ -103,6 +104,10 @@ VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QD
                       visit_record::visitRowFields(visit, savedAt, profile)))
         return failed(db.failureReason());
     const qint64 visitId = db.lastInsertKey();
+    // The drugs leave the shelf with the visit: its rows of the stock ledger.
+    if (!stock::recordDispensing(db, visit.western, visit.herbal, visit.herbDoses, visitId, savedAt,
+                                 profile.userName))
+        return failed(db.failureReason());
     if (!transaction.commit()) return failed(db.failureReason());
 
     VisitSaveResult result;

@@ -76,7 +76,8 @@ bool dispensedQuantity(const QStringList &line, DispensedQuantity *out);
 
 // Saves the visit in one transaction: the dispensed counter of every western
 // and herbal line, in list order (a drug no longer in the catalog is skipped),
-// then the visit row. Either all of it lands or, on any failure, nothing.
+// then the visit row and its 发药 rows of the stock ledger. Either all of it
+// lands or, on any failure, nothing.
 VisitSaveResult saveVisit(const VisitRecord &visit, const QDateTime &savedAt,
                           const ClinicProfile &profile);
 // The same on a database the caller has opened (the benchmark, tests).
