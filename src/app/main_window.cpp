@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
@@ -23,10 +24,13 @@
 #include "catalogs/western_template_list_window.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "db/clinic_database.h"
 #include "patients/patient_list_window.h"
 #include "reception/reception_window.h"
 #include "records/arrears_book_window.h"
 #include "records/visit_records_window.h"
+#include "stock/stock_queries.h"
+#include "stock/windows/drug_stock_window.h"
 #include "ui/notice.h"
 #include "ui/picture_button.h"
 
@@ -96,6 +100,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     菜单项记账本 = entry(菜单门诊记录, QStringLiteral("菜单项记账本"), QStringLiteral("记账本"));
     菜单项药品管理 =
         entry(菜单基础数据, QStringLiteral("菜单项药品管理"), QStringLiteral("药品管理"));
+    菜单项药品库存 =
+        entry(菜单基础数据, QStringLiteral("菜单项药品库存"), QStringLiteral("药品库存"));
     菜单项检查项目管理 =
         entry(菜单基础数据, QStringLiteral("菜单项检查项目管理"), QStringLiteral("检查项目管理"));
     菜单项治疗项目管理 =
@@ -125,6 +131,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
                  [] { return new PatientListWindow; });
     bindModeless(超级按钮药品管理, 菜单项药品管理, QStringLiteral("drugs"),
                  [] { return new DrugCatalogWindow; });
+    bindModeless(nullptr, 菜单项药品库存, QStringLiteral("stock"),
+                 [] { return new DrugStockWindow; });
     // 日常接诊 has no menu entry.
     bindModeless(超级按钮接诊, nullptr, QStringLiteral("reception"),
                  [] { return new ReceptionWindow; });
@@ -163,6 +171,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         trayIcon_ = new QSystemTrayIcon(trayPicture, this);
         trayIcon_->show();
     }
+
+    QTimer::singleShot(0, this, &MainWindow::showStockAlerts);
 
     // The day's first automatic copy, once the window is up.
     if (automaticBackupsOn()) QTimer::singleShot(0, this, [this] { runAutoBackup(this, true); });
@@ -245,6 +255,53 @@ void MainWindow::bringToFront() {
     show();
     raise();
     activateWindow();
+}
+
+void MainWindow::showStockAlerts() {
+    ClinicDatabase db;
+    std::optional<stock::StockAlerts> alerts;
+    // A file that cannot be read says so in the window the doctor opens.
+    if (db.open()) alerts = stock::readStockAlerts(db, clinicNow().date());
+    db.close();
+    if (!alerts || !alerts->any()) return;
+    const QList<std::pair<int, QString>> parts = {
+        {alerts->belowLevel, QStringLiteral(" 种低于库存下限")},
+        {alerts->nearExpiry, QStringLiteral(" 种即将过期")},
+        {alerts->expired, QStringLiteral(" 种有过期批次")}};
+    QStringList links, plain;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (parts[i].first == 0) continue;
+        const QString text = QString::number(parts[i].first) + parts[i].second;
+        // The link names the filter the stock window opens on.
+        links << QStringLiteral("<a href=\"%1\">%2</a>").arg(i + 1).arg(text);
+        plain << text;
+    }
+    const QString heading = QStringLiteral("库存提醒：药品");
+    if (!标签库存提醒) {
+        标签库存提醒 = new QLabel(this);
+        标签库存提醒->setObjectName(QStringLiteral("标签库存提醒"));
+        标签库存提醒->setTextFormat(Qt::RichText);
+        connect(标签库存提醒, &QLabel::linkActivated, this,
+                [this](const QString &link) { openStock(link.toInt()); });
+        statusBar()->addWidget(标签库存提醒);
+    }
+    标签库存提醒->setText(heading + links.join(QStringLiteral("，")) +
+                          QStringLiteral("（点击查看）"));
+    if (trayIcon_ && QSystemTrayIcon::supportsMessages()) {
+        const int first = alerts->belowLevel > 0 ? 1 : alerts->nearExpiry > 0 ? 2 : 3;
+        connect(
+            trayIcon_, &QSystemTrayIcon::messageClicked, this, [this, first] { openStock(first); },
+            Qt::SingleShotConnection);
+        trayIcon_->showMessage(QStringLiteral("库存提醒"),
+                               heading + plain.join(QStringLiteral("，")),
+                               QSystemTrayIcon::Warning);
+    }
+}
+
+void MainWindow::openStock(int filter) {
+    auto *window = qobject_cast<DrugStockWindow *>(
+        openModeless(QStringLiteral("stock"), [] { return new DrugStockWindow; }));
+    if (window) window->setFilter(stock::StockFilter(filter));
 }
 
 void MainWindow::onBackup() {

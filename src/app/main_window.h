@@ -42,6 +42,9 @@ class MainWindow : public QMainWindow {
     QLabel *透明标签4;
     QLabel *透明标签5;
     QLabel *透明标签6;
+    // The stock warning of the start, on the status line with a link to each
+    // kind of warning; null until there is one.
+    QLabel *标签库存提醒 = nullptr;
 
     QMenu *菜单基本设置;
     QMenu *菜单患者管理;
@@ -52,6 +55,7 @@ class MainWindow : public QMainWindow {
     QAction *菜单项记录查询;
     QAction *菜单项记账本;
     QAction *菜单项药品管理;
+    QAction *菜单项药品库存;
     QAction *菜单项检查项目管理;
     QAction *菜单项治疗项目管理;
     QAction *菜单项西药经验方管理;
@@ -59,6 +63,13 @@ class MainWindow : public QMainWindow {
     QAction *菜单项技术支持与服务;
     QAction *菜单项数据备份;
     QAction *菜单项数据恢复;
+
+    // Reads the stock once and, when drugs are below their level or near or
+    // past their expiry, says so on the status line and in the tray; the
+    // window runs it once after it is up.
+    void showStockAlerts();
+    // Opens the stock window on one filter (the number of a StockFilter).
+    void openStock(int filter);
 
   public slots:
     // Shows the window restored (if minimised), raised and active; a later

@@ -9,12 +9,14 @@
 #include <QRegularExpressionValidator>
 
 #include "core/process_values.h"
+#include "core/run_environment.h"
 #include "db/clinic_database.h"
 #include "reception/herb_pick_dialog.h"
 #include "reception/herb_template_save_dialog.h"
 #include "reception/page_support.h"
 #include "reception/reception_fees.h"
 #include "reception/template_store.h"
+#include "stock/stock_queries.h"
 #include "ui/named.h"
 #include "ui/notice.h"
 
@@ -83,6 +85,8 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
     按钮打印处方中药 =
         named(new QPushButton(QStringLiteral("打印"), 分组框9), QStringLiteral("按钮打印处方中药"));
     按钮打印处方中药->setGeometry(546, 8, 90, 28);
+    标签库存提示中药 = named(new QLabel(this), QStringLiteral("标签库存提示中药"));
+    标签库存提示中药->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
 
     编辑框中药id = named(new QLineEdit(this), QStringLiteral("编辑框中药id"));
     编辑框中药id->hide();
@@ -112,6 +116,7 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
 void HerbalPage::relayout(int tabHeight) {
     const int gridHeight = tabHeight - 166;
     高级表格5->setGeometry(4, 76, 652, gridHeight);
+    标签库存提示中药->setGeometry(6, 76 + gridHeight + 1, 648, 21);
     // The bottom row stands where the western page's does.
     分组框9->setGeometry(4, tabHeight - 190 + 123, 652, 44);
 }
@@ -143,6 +148,9 @@ void HerbalPage::recalcFee() {
 
 void HerbalPage::onDoseCountChanged(const QString &text) {
     if (feeBox_) feeBox_->setText(doseCountFeeText(text));
+    // A viewed visit (adding disabled) was dispensed long ago: no warning.
+    if (按钮添加到中药处方->isEnabled())
+        标签库存提示中药->setText(stock::pageWarnings(lines(), true, text, clinicNow().date()));
 }
 
 void HerbalPage::search() {
@@ -184,6 +192,8 @@ void HerbalPage::addLine() {
     for (int column = 0; column < kLineCells; ++column)
         高级表格5->setText(row, column, cells[column]);
     recalcFee();
+    标签库存提示中药->setText(
+        stock::pageLineWarning(cells[0], lines(), true, doseCount(), clinicNow().date()));
     编辑框药品关键字中药->clear();
     编辑框中药id->clear();
     编辑框药品数量中药->clear();
@@ -198,6 +208,7 @@ void HerbalPage::deleteLine() {
 }
 
 void HerbalPage::clearLines() {
+    标签库存提示中药->clear();
     高级表格5->setRowCountWithTitle(1);
     recalcFee();
 }

@@ -1,5 +1,7 @@
 #include "stock/stock_queries.h"
 
+#include <QHash>
+
 #include "core/text.h"
 #include "stock/stock_ledger.h"
 
@@ -182,8 +184,8 @@ QString dispensingWarning(const DrugStock &stock, Tenths needed, const QDate &to
     const QString amount = quantityText(stock.onHand) + stock.unit;
     QStringList parts;
     if (needed > stock.onHand)
-        parts << QStringLiteral("库存不足：") + stock.name + QStringLiteral(" 现有库存 ") + amount +
-                     QStringLiteral("，本处方共需 ") + quantityText(needed) + stock.unit +
+        parts << QStringLiteral("库存不足：") + stock.name + QStringLiteral(" 现有 ") + amount +
+                     QStringLiteral("，本处方需 ") + quantityText(needed) + stock.unit +
                      (earliest.isEmpty() ? QString()
                                          : QStringLiteral("（最近效期 ") + earliest + u'）');
     if (anyStocked && !anyGood)
@@ -193,25 +195,51 @@ QString dispensingWarning(const DrugStock &stock, Tenths needed, const QDate &to
                                                : earliest + QStringLiteral(" 至 ") + expiredUntil) +
                      QStringLiteral("）");
     if (parts.isEmpty()) return QString();
-    return parts.join(QStringLiteral("；")) + QStringLiteral("。仍可开出，请核对实物。");
+    return parts.join(QStringLiteral("；"));
 }
+
+namespace {
+
+// The warnings of the given drugs (all of the page's when empty), each drug
+// once, from the needs of every line of the page.
+QString warningsFor(const QList<qint64> &drugs, const QList<QStringList> &pageLines, bool herbal,
+                    const QString &herbDoses, const QDate &today) {
+    const QList<DrugNeed> needs = herbal ? dispensedNeeds({}, pageLines, herbDoses)
+                                         : dispensedNeeds(pageLines, {}, QString());
+    QList<qint64> order;
+    QHash<qint64, Tenths> needed;
+    for (const DrugNeed &need : needs) {
+        if (!drugs.isEmpty() && !drugs.contains(need.drugId)) continue;
+        if (!needed.contains(need.drugId)) order << need.drugId;
+        needed[need.drugId] += need.quantity;
+    }
+    if (order.isEmpty()) return QString();
+    ClinicDatabase db;
+    if (!db.open()) return QString();
+    QStringList warnings;
+    for (const qint64 drugId : order) {
+        bool ok = false;
+        const std::optional<DrugStock> stock = readDrugStock(db, drugId, &ok);
+        const QString warning =
+            stock ? dispensingWarning(*stock, needed[drugId], today) : QString();
+        if (!warning.isEmpty()) warnings << warning;
+    }
+    return warnings.join(QStringLiteral("；"));
+}
+
+}  // namespace
 
 QString pageLineWarning(const QString &drugIdText, const QList<QStringList> &pageLines, bool herbal,
                         const QString &herbDoses, const QDate &today) {
     bool isNumber = false;
     const qint64 drugId = drugIdText.trimmed().toLongLong(&isNumber);
     if (!isNumber || drugId <= 0) return QString();
-    const QList<DrugNeed> needs = herbal ? dispensedNeeds({}, pageLines, herbDoses)
-                                         : dispensedNeeds(pageLines, {}, QString());
-    Tenths needed = 0;
-    for (const DrugNeed &need : needs)
-        if (need.drugId == drugId) needed += need.quantity;
-    ClinicDatabase db;
-    if (!db.open()) return QString();
-    bool ok = false;
-    const std::optional<DrugStock> stock = readDrugStock(db, drugId, &ok);
-    db.close();
-    return stock ? dispensingWarning(*stock, needed, today) : QString();
+    return warningsFor({drugId}, pageLines, herbal, herbDoses, today);
+}
+
+QString pageWarnings(const QList<QStringList> &pageLines, bool herbal, const QString &herbDoses,
+                     const QDate &today) {
+    return warningsFor({}, pageLines, herbal, herbDoses, today);
 }
 
 }  // namespace stock

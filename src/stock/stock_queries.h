@@ -97,4 +97,9 @@ QString dispensingWarning(const DrugStock &stock, Tenths needed, const QDate &to
 QString pageLineWarning(const QString &drugIdText, const QList<QStringList> &pageLines, bool herbal,
                         const QString &herbDoses, const QDate &today);
 
+// The warnings of every drug on a page, each drug once, in the order the
+// drugs first appear (a herbal page when its dose count changes).
+QString pageWarnings(const QList<QStringList> &pageLines, bool herbal, const QString &herbDoses,
+                     const QDate &today);
+
 }  // namespace stock

@@ -455,15 +455,13 @@ void StockLedgerTest::dispensingWarnings_data() {
     QTest::newRow("enough stock") << u"good"_s << u"10盒"_s << QString();
     QTest::newRow("more than the stock on hand")
         << u"good"_s << u"11盒"_s
-        << u"库存不足：阿莫西林胶囊 现有库存 10盒，本处方共需 11盒（最近效期 2024-09-30）。"
-           "仍可开出，请核对实物。"_s;
+        << u"库存不足：阿莫西林胶囊 现有 10盒，本处方需 11盒（最近效期 2024-09-30）"_s;
     QTest::newRow("only expired batches hold stock")
         << u"expired"_s << u"1盒"_s
-        << u"效期提示：阿莫西林胶囊 现有批次均已过期（效期 2024-01-31 至 2024-02-29）。"
-           "仍可开出，请核对实物。"_s;
+        << u"效期提示：阿莫西林胶囊 现有批次均已过期（效期 2024-01-31 至 2024-02-29）"_s;
     QTest::newRow("stock gone below zero")
         << u"negative"_s << u"1盒"_s
-        << u"库存不足：阿莫西林胶囊 现有库存 -2盒，本处方共需 1盒。仍可开出，请核对实物。"_s;
+        << u"库存不足：阿莫西林胶囊 现有 -2盒，本处方需 1盒"_s;
 }
 
 void StockLedgerTest::dispensingWarnings() {
