@@ -265,9 +265,9 @@ void MainWindow::showStockAlerts() {
     db.close();
     if (!alerts || !alerts->any()) return;
     const QList<std::pair<int, QString>> parts = {
-        {alerts->belowLevel, QStringLiteral(" 种低于库存下限")},
-        {alerts->nearExpiry, QStringLiteral(" 种即将过期")},
-        {alerts->expired, QStringLiteral(" 种有过期批次")}};
+        {alerts->belowLevel, QStringLiteral(" 种药品低于库存下限")},
+        {alerts->nearExpiry, QStringLiteral(" 种药品即将过期")},
+        {alerts->expired, QStringLiteral(" 种药品有过期批次")}};
     QStringList links, plain;
     for (int i = 0; i < parts.size(); ++i) {
         if (parts[i].first == 0) continue;
@@ -276,7 +276,7 @@ void MainWindow::showStockAlerts() {
         links << QStringLiteral("<a href=\"%1\">%2</a>").arg(i + 1).arg(text);
         plain << text;
     }
-    const QString heading = QStringLiteral("库存提醒：药品");
+    const QString heading = QStringLiteral("库存提醒：");
     if (!标签库存提醒) {
         标签库存提醒 = new QLabel(this);
         标签库存提醒->setObjectName(QStringLiteral("标签库存提醒"));

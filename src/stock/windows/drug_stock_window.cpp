@@ -75,18 +75,19 @@ DrugStockWindow::DrugStockWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
 
     分组框1 = named(new QGroupBox(this), QStringLiteral("分组框1"));
     分组框3 = named(new QGroupBox(分组框1), QStringLiteral("分组框3"));
-    buildToolRow(分组框3, {{&超级按钮入库, QStringLiteral("超级按钮入库"),
-                            QStringLiteral(":/pictures/add.png"), QStringLiteral("入库")},
-                           {&超级按钮盘点, QStringLiteral("超级按钮盘点"),
-                            QStringLiteral(":/pictures/edit.png"), QStringLiteral("盘点")},
-                           {&超级按钮报损, QStringLiteral("超级按钮报损"),
-                            QStringLiteral(":/pictures/delete.png"), QStringLiteral("报损")},
-                           {&超级按钮批次, QStringLiteral("超级按钮批次"),
-                            QStringLiteral(":/pictures/drugs.png"), QStringLiteral("批次")},
-                           {&超级按钮设置, QStringLiteral("超级按钮设置"),
-                            QStringLiteral(":/pictures/ledger.png"), QStringLiteral("设置")},
-                           {&超级按钮打印机, QStringLiteral("超级按钮打印机"),
-                            QStringLiteral(":/pictures/print.png"), QStringLiteral("打印")}});
+    buildToolRow(分组框3,
+                 {{&超级按钮入库, QStringLiteral("超级按钮入库"),
+                   QStringLiteral(":/pictures/stock_receive.png"), QStringLiteral("入库")},
+                  {&超级按钮盘点, QStringLiteral("超级按钮盘点"),
+                   QStringLiteral(":/pictures/stock_count.png"), QStringLiteral("盘点")},
+                  {&超级按钮报损, QStringLiteral("超级按钮报损"),
+                   QStringLiteral(":/pictures/stock_write_off.png"), QStringLiteral("报损")},
+                  {&超级按钮批次, QStringLiteral("超级按钮批次"),
+                   QStringLiteral(":/pictures/stock_batches.png"), QStringLiteral("批次")},
+                  {&超级按钮设置, QStringLiteral("超级按钮设置"),
+                   QStringLiteral(":/pictures/stock_setting.png"), QStringLiteral("设置")},
+                  {&超级按钮打印机, QStringLiteral("超级按钮打印机"),
+                   QStringLiteral(":/pictures/print.png"), QStringLiteral("打印")}});
 
     分组框2 = named(new QGroupBox(分组框1), QStringLiteral("分组框2"));
     标签查找 = named(new QLabel(QStringLiteral("输入商品名或拼音简码搜索"), 分组框2),
@@ -140,6 +141,10 @@ void DrugStockWindow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     分组框1->setGeometry(-5, 0, width() + 10, 70);
     高级表格1->setGeometry(0, 70, std::max(0, width() - 18), std::max(0, height() - 76));
+    // The status takes what the other columns leave.
+    int others = 0;
+    for (int column = 0; column < kStatus; ++column) others += 高级表格1->gridColumnWidth(column);
+    高级表格1->setGridColumnWidth(kStatus, std::max(180, width() - 18 - others - 24));
 }
 
 StockFilter DrugStockWindow::filter() const {

@@ -63,7 +63,7 @@ StockReceiveDialog::StockReceiveDialog(QWidget *parent) : QDialog(parent) {
     caption(this, QStringLiteral("有效期"), 196, 48, 52);
     编辑框有效期 = named(new QLineEdit(this), QStringLiteral("编辑框有效期"));
     编辑框有效期->setGeometry(252, 48, 110, 24);
-    编辑框有效期->setPlaceholderText(QStringLiteral("2026-05-31"));
+    编辑框有效期->setPlaceholderText(QStringLiteral("年-月-日"));
     caption(this, QStringLiteral("数量"), 366, 48, 40);
     编辑框数量 = named(new QLineEdit(this), QStringLiteral("编辑框数量"));
     编辑框数量->setGeometry(410, 48, 70, 24);

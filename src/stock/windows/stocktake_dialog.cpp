@@ -40,6 +40,8 @@ StocktakeDialog::StocktakeDialog(qint64 drugId, QWidget *parent) : QDialog(paren
     auto *area = new QScrollArea(this);
     auto *table = new QWidget(area);
     auto *grid = new QGridLayout(table);
+    grid->setHorizontalSpacing(24);
+    grid->setColumnStretch(4, 1);
     const QStringList titles = {QStringLiteral("批号"), QStringLiteral("有效期"),
                                 QStringLiteral("账面数量"), QStringLiteral("实盘数量")};
     for (int column = 0; column < titles.size(); ++column) {
@@ -53,6 +55,7 @@ StocktakeDialog::StocktakeDialog(qint64 drugId, QWidget *parent) : QDialog(paren
         grid->addWidget(new QLabel(stock::quantityText(line.book) + drug_.unit), i + 1, 2);
         auto *counted = named(new QLineEdit, QStringLiteral("编辑框实盘") + QString::number(i + 1));
         counted->setPlaceholderText(QStringLiteral("不填则不变"));
+        counted->setFixedWidth(120);
         grid->addWidget(counted, i + 1, 3);
         实盘框 << counted;
     }
