@@ -1,6 +1,7 @@
 // The stock warnings on the reception's prescription pages: shown in the
 // page, never in a message box, and the line is added all the same.
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
