@@ -269,17 +269,28 @@ bool recordDispensing(ClinicDatabase &db, const QList<QStringList> &western,
                                 QDate::fromString(rows.text(row, 2), Qt::ISODate),
                                 tenthsOfStored(rows.real(row, 3))};
     }
+    // Every row of the visit in one statement: a save with a dozen lines
+    // prepares one insert, not a dozen. The numbers are the program's own;
+    // the time and the user's name go in as literals.
     const QDate today = savedAt.date();
+    const QString common = QStringLiteral(", ") + sqlLiteral(kDispensed) + QStringLiteral(", ") +
+                           (visitId > 0 ? number(visitId) : QStringLiteral("null")) +
+                           QStringLiteral(", ") + sqlLiteral(dateTimeText(savedAt)) +
+                           QStringLiteral(", ") + sqlLiteral(user) + u')';
+    QStringList values;
     for (const DrugNeed &need : needs) {
         auto found = balances.find(need.drugId);
         // A drug deleted from the catalog since it was prescribed.
         if (found == balances.end()) continue;
         for (const Allocation &part : allocateFirstExpiry(*found, need.quantity, today))
-            if (!writeLedgerRow(db, need.drugId, part.batchId, -part.quantity, kDispensed, visitId,
-                                savedAt, user, QString()))
-                return false;
+            values << u'(' + number(need.drugId) + QStringLiteral(", ") +
+                          (part.batchId > 0 ? number(part.batchId) : QStringLiteral("null")) +
+                          QStringLiteral(", ") + quantityText(-part.quantity) + common;
     }
-    return true;
+    if (values.isEmpty()) return true;
+    return db.execute(
+        QStringLiteral("insert into 库存流水 (YID, PCID, 数量, 类型, JZID, 时间, 用户名) values ") +
+        values.join(QStringLiteral(", ")));
 }
 
 }  // namespace stock
