@@ -299,9 +299,13 @@ void MainWindow::showStockAlerts() {
 }
 
 void MainWindow::openStock(int filter) {
-    auto *window = qobject_cast<DrugStockWindow *>(
-        openModeless(QStringLiteral("stock"), [] { return new DrugStockWindow; }));
-    if (window) window->setFilter(stock::StockFilter(filter));
+    // A new window opens on the filter; one already open turns to it.
+    bool made = false;
+    auto *window = qobject_cast<DrugStockWindow *>(openModeless(QStringLiteral("stock"), [&] {
+        made = true;
+        return new DrugStockWindow(stock::StockFilter(filter));
+    }));
+    if (window && !made) window->setFilter(stock::StockFilter(filter));
 }
 
 void MainWindow::onBackup() {

@@ -69,7 +69,8 @@ QVector<TableModel::CellFunction> stockCells(const ResultSet &rows) {
 
 }  // namespace
 
-DrugStockWindow::DrugStockWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
+DrugStockWindow::DrugStockWindow(StockFilter filter, QWidget *parent)
+    : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(clinicProfile.clinicName + QStringLiteral("药品库存"));
 
@@ -97,6 +98,7 @@ DrugStockWindow::DrugStockWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
     标签筛选 = named(new QLabel(QStringLiteral("筛选"), 分组框2), QStringLiteral("标签筛选"));
     组合框筛选 = named(new QComboBox(分组框2), QStringLiteral("组合框筛选"));
     组合框筛选->addItems(stock::stockFilterTexts());
+    组合框筛选->setCurrentIndex(int(filter));
     标签查找->setGeometry(12, 22, 170, 24);
     编辑框药品名称->setGeometry(186, 20, 180, 28);
     按钮查找->setGeometry(376, 19, 72, 30);

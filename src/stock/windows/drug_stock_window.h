@@ -22,7 +22,9 @@ class PictureButton;
 class DrugStockWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit DrugStockWindow(QWidget *parent = nullptr);
+    // Opens on a filter (the start-up notice opens it on one warning).
+    explicit DrugStockWindow(stock::StockFilter filter = stock::StockFilter::All,
+                             QWidget *parent = nullptr);
 
     // Refills the list with the search box and the chosen filter.
     void reload();
