@@ -27,12 +27,15 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "followup/chronic_follow_up_window.h"
+#include "db/clinic_database.h"
 #include "patients/patient_list_window.h"
 #include "reception/reception_window.h"
 #include "records/arrears_book_window.h"
 #include "records/visit_records_window.h"
 #include "settings/clinic_settings_dialog.h"
 #include "settings/doctor_pick_dialog.h"
+#include "stock/stock_queries.h"
+#include "stock/windows/drug_stock_window.h"
 #include "ui/notice.h"
 #include "ui/picture_button.h"
 
@@ -114,6 +117,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         entry(菜单门诊记录, QStringLiteral("菜单项慢病随访"), QStringLiteral("慢病随访"));
     菜单项药品管理 =
         entry(菜单基础数据, QStringLiteral("菜单项药品管理"), QStringLiteral("药品管理"));
+    菜单项药品库存 =
+        entry(菜单基础数据, QStringLiteral("菜单项药品库存"), QStringLiteral("药品库存"));
     菜单项检查项目管理 =
         entry(菜单基础数据, QStringLiteral("菜单项检查项目管理"), QStringLiteral("检查项目管理"));
     菜单项治疗项目管理 =
@@ -143,6 +148,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
                  [] { return new PatientListWindow; });
     bindModeless(超级按钮药品管理, 菜单项药品管理, QStringLiteral("drugs"),
                  [] { return new DrugCatalogWindow; });
+    bindModeless(nullptr, 菜单项药品库存, QStringLiteral("stock"),
+                 [] { return new DrugStockWindow; });
     // 日常接诊 has no menu entry.
     bindModeless(超级按钮接诊, nullptr, QStringLiteral("reception"),
                  [] { return new ReceptionWindow; });
@@ -196,6 +203,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         trayIcon_ = new QSystemTrayIcon(trayPicture, this);
         trayIcon_->show();
     }
+
+    QTimer::singleShot(0, this, &MainWindow::showStockAlerts);
 
     // The day's first automatic copy, once the window is up.
     if (automaticBackupsOn()) QTimer::singleShot(0, this, [this] { runAutoBackup(this, true); });
@@ -287,6 +296,57 @@ void MainWindow::bringToFront() {
     show();
     raise();
     activateWindow();
+}
+
+void MainWindow::showStockAlerts() {
+    ClinicDatabase db;
+    std::optional<stock::StockAlerts> alerts;
+    // A file that cannot be read says so in the window the doctor opens.
+    if (db.open()) alerts = stock::readStockAlerts(db, clinicNow().date());
+    db.close();
+    if (!alerts || !alerts->any()) return;
+    const QList<std::pair<int, QString>> parts = {
+        {alerts->belowLevel, QStringLiteral(" 种药品低于库存下限")},
+        {alerts->nearExpiry, QStringLiteral(" 种药品即将过期")},
+        {alerts->expired, QStringLiteral(" 种药品有过期批次")}};
+    QStringList links, plain;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (parts[i].first == 0) continue;
+        const QString text = QString::number(parts[i].first) + parts[i].second;
+        // The link names the filter the stock window opens on.
+        links << QStringLiteral("<a href=\"%1\">%2</a>").arg(i + 1).arg(text);
+        plain << text;
+    }
+    const QString heading = QStringLiteral("库存提醒：");
+    if (!标签库存提醒) {
+        标签库存提醒 = new QLabel(this);
+        标签库存提醒->setObjectName(QStringLiteral("标签库存提醒"));
+        标签库存提醒->setTextFormat(Qt::RichText);
+        connect(标签库存提醒, &QLabel::linkActivated, this,
+                [this](const QString &link) { openStock(link.toInt()); });
+        statusBar()->addWidget(标签库存提醒);
+    }
+    标签库存提醒->setText(heading + links.join(QStringLiteral("，")) +
+                          QStringLiteral("（点击查看）"));
+    if (trayIcon_ && QSystemTrayIcon::supportsMessages()) {
+        const int first = alerts->belowLevel > 0 ? 1 : alerts->nearExpiry > 0 ? 2 : 3;
+        connect(
+            trayIcon_, &QSystemTrayIcon::messageClicked, this, [this, first] { openStock(first); },
+            Qt::SingleShotConnection);
+        trayIcon_->showMessage(QStringLiteral("库存提醒"),
+                               heading + plain.join(QStringLiteral("，")),
+                               QSystemTrayIcon::Warning);
+    }
+}
+
+void MainWindow::openStock(int filter) {
+    // A new window opens on the filter; one already open turns to it.
+    bool made = false;
+    auto *window = qobject_cast<DrugStockWindow *>(openModeless(QStringLiteral("stock"), [&] {
+        made = true;
+        return new DrugStockWindow(stock::StockFilter(filter));
+    }));
+    if (window && !made) window->setFilter(stock::StockFilter(filter));
 }
 
 void MainWindow::onBackup() {

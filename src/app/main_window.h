@@ -51,6 +51,9 @@ class MainWindow : public QMainWindow {
     QLabel *透明标签6;
     QLabel *标签接诊医生;  // in the status line: the doctor at the desk
     QLabel *透明标签7;
+    // The stock warning of the start, on the status line with a link to each
+    // kind of warning; null until there is one.
+    QLabel *标签库存提醒 = nullptr;
 
     QMenu *菜单基本设置;
     QMenu *菜单患者管理;
@@ -65,6 +68,7 @@ class MainWindow : public QMainWindow {
     QAction *菜单项收入统计;
     QAction *菜单项慢病随访;
     QAction *菜单项药品管理;
+    QAction *菜单项药品库存;
     QAction *菜单项检查项目管理;
     QAction *菜单项治疗项目管理;
     QAction *菜单项西药经验方管理;
@@ -72,6 +76,13 @@ class MainWindow : public QMainWindow {
     QAction *菜单项技术支持与服务;
     QAction *菜单项数据备份;
     QAction *菜单项数据恢复;
+
+    // Reads the stock once and, when drugs are below their level or near or
+    // past their expiry, says so on the status line and in the tray; the
+    // window runs it once after it is up.
+    void showStockAlerts();
+    // Opens the stock window on one filter (the number of a StockFilter).
+    void openStock(int filter);
 
   public slots:
     // Shows the window restored (if minimised), raised and active; a later

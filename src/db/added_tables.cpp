@@ -32,6 +32,25 @@ const AddedTable kAddedTables[] = {
      u"create table 过敏确认 (QRID integer primary key autoincrement, JZID integer, "
      u"患者ID integer, 过敏源 text, 药品 text, 确认时间 text, 用户名 text);"
      u"create index 过敏确认_JZID on 过敏确认 (JZID);"},
+    // The stock: a drug's batches (lot, expiry, purchase price per dispensing
+    // unit), the append-only ledger of every movement, and each drug's
+    // reorder level and expiry warning. Stock on hand is never stored; it is
+    // the sum of the ledger. The ledger's one index holds the quantity too,
+    // so that the stock of every drug and batch is summed from the index
+    // alone, in key order, without a sort.
+    {u"药品批次",
+     u"create table 药品批次 (PCID integer primary key autoincrement, YID integer, 批号 text, "
+     u"有效期 text, 进价 text, 供货单位 text, 入库时间 text, 用户名 text);"
+     u"create index 药品批次_YID on 药品批次 (YID);"},
+    {u"库存流水",
+     u"create table 库存流水 (LSID integer primary key autoincrement, YID integer, "
+     u"PCID integer, 数量 numeric, 类型 text, JZID integer, 时间 text, 用户名 text, 备注 text);"
+     u"create index 库存流水_药品 on 库存流水 (YID, PCID, 数量);"},
+    // One row per drug, keyed by the drug's own YID; a drug without a row
+    // has no reorder level and is warned 90 days before its batches expire.
+    {u"库存设置",
+     u"create table 库存设置 (YID integer primary key, 库存下限 numeric, "
+     u"预警天数 integer default 90);"},
 };
 
 QSet<QString> existingTables(sqlite3 *db) {

@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 
 #include "core/process_values.h"
+#include "core/run_environment.h"
 #include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "reception/allergy_guard.h"
@@ -18,6 +19,7 @@
 #include "reception/reception_fees.h"
 #include "reception/signal_field.h"
 #include "reception/template_store.h"
+#include "stock/stock_queries.h"
 #include "ui/named.h"
 #include "ui/notice.h"
 
@@ -93,6 +95,8 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
     编辑框中药id->hide();
     编辑框药费中药 = named(new QLineEdit(this), QStringLiteral("编辑框药费中药"));
     编辑框药费中药->hide();
+    标签库存提示中药 = named(new QLabel(this), QStringLiteral("标签库存提示中药"));
+    标签库存提示中药->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
 
     // Enter on the focused search button adds the line under entry (the
     // doctor picks, types the amount and comes back to it); it does not open
@@ -120,6 +124,7 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
 void HerbalPage::relayout(int tabHeight) {
     const int gridHeight = tabHeight - 166;
     高级表格5->setGeometry(4, 76, 652, gridHeight);
+    标签库存提示中药->setGeometry(6, 76 + gridHeight + 1, 648, 21);
     // The bottom row stands where the western page's does.
     分组框9->setGeometry(4, tabHeight - 190 + 123, 652, 44);
 }
@@ -158,6 +163,10 @@ void HerbalPage::linesChanged() {
 void HerbalPage::onDoseCountChanged() {
     // A reopened visit keeps the fee it was saved with.
     if (!showingStored_) recalcFee();
+    // A viewed visit (adding disabled) was dispensed long ago: no warning.
+    if (按钮添加到中药处方->isEnabled())
+        标签库存提示中药->setText(
+            stock::pageWarnings(lines(), true, doseCount(), clinicNow().date()));
 }
 
 void HerbalPage::resetDoseCount() {
@@ -221,6 +230,8 @@ void HerbalPage::addLine() {
     for (int column = 0; column < kLineCells; ++column)
         高级表格5->setText(row, column, cells[column]);
     linesChanged();
+    标签库存提示中药->setText(
+        stock::pageLineWarning(cells[0], lines(), true, doseCount(), clinicNow().date()));
     编辑框药品关键字中药->clear();
     编辑框中药id->write(QString());  // empties the herb's boxes, a typed name too
     编辑框药品数量中药->clear();
@@ -235,6 +246,7 @@ void HerbalPage::deleteLine() {
 }
 
 void HerbalPage::clearLines() {
+    标签库存提示中药->clear();
     高级表格5->setRowCountWithTitle(1);
     linesChanged();
 }

@@ -78,6 +78,9 @@ class HerbalPage : public QWidget {
     QPushButton *按钮删除中药;
     QPushButton *按钮清空中药;
     QPushButton *按钮打印处方中药;
+    // The stock warning of the herbs on the page, between the grid and the
+    // bottom row.
+    QLabel *标签库存提示中药;
     // Hidden signal fields: the chosen herb's YID (its change loads the herb)
     // and its unit price.
     SignalField *编辑框中药id;

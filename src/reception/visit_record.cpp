@@ -7,6 +7,7 @@
 #include "core/prescription_text.h"
 #include "core/text.h"
 #include "reception/reception_fees.h"
+#include "stock/stock_ledger.h"
 
 namespace visit_record {
 
@@ -213,6 +214,10 @@ VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QD
     const qint64 visitId = db.lastInsertKey();
     if (!allergy::recordOverrides(db, visitId, visit.patientId, visit.allergyOverrides,
                                   profile.userName))
+        return failed(db.failureReason());
+    // The drugs leave the shelf with the visit: its rows of the stock ledger.
+    if (!stock::recordDispensing(db, visit.western, visit.herbal, visit.herbDoses, visitId, savedAt,
+                                 profile.userName))
         return failed(db.failureReason());
     if (!transaction.commit()) return failed(db.failureReason());
 

@@ -97,8 +97,8 @@ bool dispensedHerbQuantity(const QStringList &line, const QString &doseCountText
 // counter skipped); otherwise nothing is written and the result is stale.
 // Then the dispensed counter of every western and herbal line, in list
 // order, then the visit row, whose JZID the file decides there and then,
-// then its allergy overrides. Either all of it lands or, on any failure,
-// nothing.
+// its allergy overrides and its 发药 rows of the stock ledger. Either all of
+// it lands or, on any failure, nothing.
 VisitSaveResult saveVisit(const VisitRecord &visit, const QDateTime &savedAt,
                           const ClinicProfile &profile);
 // The same on a database the caller has opened (the benchmark, tests).

@@ -8,6 +8,7 @@
 
 #include "core/process_values.h"
 #include "core/typed_quantity.h"
+#include "core/run_environment.h"
 #include "db/clinic_database.h"
 #include "reception/allergy_guard.h"
 #include "reception/drug_pick_dialog.h"
@@ -16,6 +17,7 @@
 #include "reception/signal_field.h"
 #include "reception/template_store.h"
 #include "reception/western_template_add_dialog.h"
+#include "stock/stock_queries.h"
 #include "ui/named.h"
 #include "ui/notice.h"
 
@@ -93,6 +95,10 @@ WesternPage::WesternPage(QWidget *parent) : QWidget(parent) {
     按钮打印处方 =
         named(new QPushButton(QStringLiteral("打印"), 分组框8), QStringLiteral("按钮打印处方"));
     按钮打印处方->setGeometry(530, 8, 90, 28);
+    标签库存提示 = named(new QLabel(分组框8), QStringLiteral("标签库存提示"));
+    标签库存提示->setGeometry(6, 2, 318, 40);
+    标签库存提示->setWordWrap(true);
+    标签库存提示->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
 
     编辑框药品id = named(new SignalField(this), QStringLiteral("编辑框药品id"));
     编辑框药品id->hide();
@@ -190,6 +196,8 @@ void WesternPage::addLine() {
     for (int column = 0; column < kLineCells; ++column)
         高级表格2->setText(row, column, cells[column]);
     recalcFee();
+    标签库存提示->setText(stock::pageLineWarning(cells[0], lines(), false, {}, clinicNow().date()));
+    标签库存提示->setToolTip(标签库存提示->text());
     编辑框药品关键字->clear();
     编辑框药品id->write(QString());  // empties the drug's boxes
     编辑框药品数量->clear();
@@ -204,6 +212,7 @@ void WesternPage::deleteLine() {
 }
 
 void WesternPage::clearLines() {
+    标签库存提示->clear();
     高级表格2->setRowCountWithTitle(1);
     高级表格2->setGridColumnWidth(1, kNameWidth);
     recalcFee();

@@ -68,6 +68,9 @@ class WesternPage : public QWidget {
     QPushButton *按钮删除;
     QPushButton *按钮清空;
     QPushButton *按钮打印处方;
+    // The stock warning of the drug last added (not a message box: the line
+    // is added all the same).
+    QLabel *标签库存提示;
     // Hidden signal fields: the chosen drug's YID (its change loads the drug)
     // and its unit price.
     SignalField *编辑框药品id;

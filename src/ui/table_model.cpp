@@ -30,6 +30,11 @@ void TableModel::setAlternateColours(bool on) {
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void TableModel::setRowColours(RowColourFunction colours) {
+    rowColours_ = std::move(colours);
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 void TableModel::loadRows(ResultSet rows, QVector<CellFunction> columns) {
     beginResetModel();
     queryRows_ = std::move(rows);
@@ -123,6 +128,10 @@ QVariant TableModel::data(const QModelIndex &index, int role) const {
         case Qt::TextAlignmentRole:
             return int(alignments_.value(index.column()));
         case Qt::BackgroundRole:
+            if (rowColours_) {
+                const QColor own = rowColours_(index.row());
+                if (own.isValid()) return own;
+            }
             if (alternateColours_) return index.row() % 2 == 0 ? oddRowColour() : evenRowColour();
             return {};
         default:

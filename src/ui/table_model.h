@@ -30,6 +30,10 @@ class TableModel : public QAbstractTableModel {
     void setAlternateColours(bool on);
     static QColor oddRowColour() { return QColor(231, 248, 250); }
     static QColor evenRowColour() { return QColor(244, 245, 251); }
+    // A colour of a data row's own (a warning), worked out when the row is
+    // shown; a row it gives no valid colour keeps the alternate colours.
+    using RowColourFunction = std::function<QColor(int row)>;
+    void setRowColours(RowColourFunction colours);
 
     // Loading from a query: one function per column.
     void loadRows(ResultSet rows, QVector<CellFunction> columns);
@@ -54,6 +58,7 @@ class TableModel : public QAbstractTableModel {
     QStringList titles_;
     QVector<Qt::Alignment> alignments_;
     bool alternateColours_ = false;
+    RowColourFunction rowColours_;
 
     // Loaded from a query (while rowsFromQuery_ is true).
     bool rowsFromQuery_ = false;

@@ -148,8 +148,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(entryTexts(window->菜单患者管理), QStringList{"患者资料库"});
         QCOMPARE(entryTexts(window->菜单门诊记录), (QStringList{"记录查询", "记账本", "收入统计", "慢病随访"}));
         QCOMPARE(entryTexts(window->菜单基础数据),
-                 (QStringList{"药品管理", "检查项目管理", "治疗项目管理", "西药经验方管理",
-                              "中药经验方管理"}));
+                 (QStringList{"药品管理", "药品库存", "检查项目管理", "治疗项目管理",
+                              "西药经验方管理", "中药经验方管理"}));
         QCOMPARE(entryTexts(window->菜单帮助),
                  (QStringList{"技术支持与服务", "数据备份", "数据恢复"}));
         for (const QMenu *menu : {window->菜单基本设置, window->菜单患者管理, window->菜单门诊记录,

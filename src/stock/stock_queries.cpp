@@ -1,0 +1,245 @@
+#include "stock/stock_queries.h"
+
+#include <QHash>
+
+#include "core/text.h"
+#include "stock/stock_ledger.h"
+
+namespace stock {
+
+namespace {
+
+// The rows of every drug with its stock and its three flags, as the common
+// table 清单 that the list and the counts select from. One pass over the
+// ledger's index sums every batch (and each drug's rows without a batch);
+// the drugs' stock and earliest expiries are summed from those few sums.
+QString stockTableSql(const QString &searchText, const QDate &today) {
+    const QString day = sqlLiteral(dateText(today));
+    QString sql =
+        QStringLiteral(
+            "with 批余 as (select YID, PCID, total(数量) as 余量 from 库存流水 group by YID, "
+            "PCID), "
+            "药余 as (select YID, round(total(余量), 1) as 库存 from 批余 group by YID), "
+            "效期 as (select p.YID, min(p.有效期) as 最近效期, "
+            "min(case when p.有效期 >= %1 then p.有效期 end) as 未过期效期 "
+            "from 批余 y join 药品批次 p on p.PCID = y.PCID where round(y.余量, 1) > 0 "
+            "group by p.YID), "
+            "清单 as (select d.YID as YID, d.商品名 as 商品名, d.规格 as 规格, d.单位 as 单位, "
+            "d.类别 as 类别, ifnull(a.库存, 0) as 库存, a.YID is not null as 有流水, "
+            "s.库存下限 as 库存下限, e.最近效期 as 最近效期, "
+            "ifnull(a.库存, 0) < ifnull(s.库存下限, 0) as 低于下限, "
+            "ifnull(e.未过期效期 <= date(%1, '+' || ifnull(s.预警天数, 90) || ' days'), 0) "
+            "as 近效期, "
+            "ifnull(e.最近效期 < %1, 0) as 已过期 "
+            "from 药品表 d left join 药余 a on a.YID = d.YID "
+            "left join 库存设置 s on s.YID = d.YID left join 效期 e on e.YID = d.YID")
+            .arg(day);
+    // An empty box lists every drug, a drug without a pinyin code too.
+    if (!searchText.isEmpty())
+        sql += QStringLiteral(" where d.商品名 || d.拼音简码 like ") + likePattern(searchText);
+    return sql + u')';
+}
+
+const char16_t *filterColumn(StockFilter filter) {
+    switch (filter) {
+        case StockFilter::BelowLevel:
+            return u"低于下限";
+        case StockFilter::NearExpiry:
+            return u"近效期";
+        case StockFilter::Expired:
+            return u"已过期";
+        case StockFilter::All:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QStringList stockFilterTexts() {
+    return {QStringLiteral("全部"), QStringLiteral("低于下限"), QStringLiteral("近效期"),
+            QStringLiteral("已过期")};
+}
+
+QString stockFilterText(StockFilter filter) {
+    return stockFilterTexts().value(int(filter));
+}
+
+QString stockListSql(const QString &searchText, StockFilter filter, const QDate &today) {
+    QString sql = stockTableSql(searchText, today) + QStringLiteral(" select * from 清单");
+    if (const char16_t *column = filterColumn(filter))
+        sql += QStringLiteral(" where ") + QString::fromUtf16(column) + QStringLiteral(" = 1");
+    return sql + QStringLiteral(" order by YID desc");
+}
+
+QString stockAlertsSql(const QDate &today) {
+    return stockTableSql(QString(), today) +
+           QStringLiteral(" select total(低于下限), total(近效期), total(已过期) from 清单");
+}
+
+std::optional<StockAlerts> readStockAlerts(ClinicDatabase &db, const QDate &today) {
+    const ResultSet rows = db.query(stockAlertsSql(today));
+    if (!rows.ok() || rows.rowCount() == 0) return std::nullopt;
+    StockAlerts alerts;
+    alerts.belowLevel = int(rows.real(0, 0));
+    alerts.nearExpiry = int(rows.real(0, 1));
+    alerts.expired = int(rows.real(0, 2));
+    return alerts;
+}
+
+QString statusText(bool belowLevel, bool nearExpiry, bool expired) {
+    QStringList parts;
+    if (expired) parts << QStringLiteral("已过期");
+    if (nearExpiry) parts << QStringLiteral("近效期");
+    if (belowLevel) parts << QStringLiteral("低于下限");
+    return parts.join(u'、');
+}
+
+// ---- One drug ---------------------------------------------------------
+
+std::optional<DrugStock> readDrugStock(ClinicDatabase &db, qint64 drugId, bool *ok) {
+    *ok = false;
+    const QString id = QString::number(drugId);
+    const ResultSet drug =
+        db.query(QStringLiteral("select 商品名, 规格, 单位, 类别 from 药品表 where YID = ") + id);
+    if (!drug.ok()) return std::nullopt;
+    if (drug.rowCount() == 0) {
+        *ok = true;
+        return std::nullopt;
+    }
+    DrugStock stock;
+    stock.drugId = drugId;
+    stock.name = drug.text(0, 0);
+    stock.packing = drug.text(0, 1);
+    stock.category = drug.text(0, 3);
+    stock.unit = stockUnit(stock.category, drug.text(0, 2));
+
+    const ResultSet sums = db.query(
+        QStringLiteral("select count(*), total(数量), total(case when PCID is null then 数量 end) "
+                       "from 库存流水 where YID = ") +
+        id);
+    if (!sums.ok()) return std::nullopt;
+    stock.hasLedger = sums.integer(0, 0) > 0;
+    stock.onHand = tenthsOfStored(sums.real(0, 1));
+    stock.unbatched = tenthsOfStored(sums.real(0, 2));
+
+    const ResultSet setting =
+        db.query(QStringLiteral("select 库存下限, 预警天数 from 库存设置 where YID = ") + id);
+    if (!setting.ok()) return std::nullopt;
+    if (setting.rowCount() > 0) {
+        if (!setting.isNull(0, 0)) stock.level = tenthsOfStored(setting.real(0, 0));
+        if (!setting.isNull(0, 1)) stock.warningDays = int(setting.integer(0, 1));
+    }
+
+    const ResultSet batches =
+        db.query(QStringLiteral(
+                     "select p.PCID, p.批号, p.有效期, p.进价, p.供货单位, p.入库时间, "
+                     "(select total(数量) from 库存流水 l where l.YID = p.YID and l.PCID = p.PCID "
+                     "and l.类型 = '入库'), "
+                     "(select total(数量) from 库存流水 l where l.YID = p.YID and l.PCID = p.PCID) "
+                     "from 药品批次 p where p.YID = ") +
+                 id + QStringLiteral(" order by p.有效期, p.PCID"));
+    if (!batches.ok()) return std::nullopt;
+    for (int row = 0; row < batches.rowCount(); ++row) {
+        BatchStock batch;
+        batch.batchId = batches.integer(row, 0);
+        batch.lot = batches.text(row, 1);
+        batch.expiry = batches.text(row, 2);
+        batch.cost = batches.text(row, 3);
+        batch.supplier = batches.text(row, 4);
+        batch.receivedAt = batches.text(row, 5);
+        batch.received = tenthsOfStored(batches.real(row, 6));
+        batch.remaining = tenthsOfStored(batches.real(row, 7));
+        stock.batches << batch;
+    }
+    *ok = true;
+    return stock;
+}
+
+QString batchStatus(const BatchStock &batch, int warningDays, const QDate &today) {
+    if (batch.remaining <= 0) return QString();
+    const QDate expiry = QDate::fromString(batch.expiry, Qt::ISODate);
+    if (!expiry.isValid()) return QString();
+    if (expiry < today) return QStringLiteral("已过期");
+    if (expiry <= today.addDays(warningDays)) return QStringLiteral("近效期");
+    return QString();
+}
+
+// ---- Warnings at reception --------------------------------------------
+
+QString dispensingWarning(const DrugStock &stock, Tenths needed, const QDate &today) {
+    if (!stock.hasLedger || needed <= 0) return QString();
+    QString earliest, expiredUntil;
+    bool anyStocked = false, anyGood = false;
+    for (const BatchStock &batch : stock.batches) {
+        if (batch.remaining <= 0) continue;
+        anyStocked = true;
+        const QDate expiry = QDate::fromString(batch.expiry, Qt::ISODate);
+        if (earliest.isEmpty()) earliest = batch.expiry;
+        if (expiry.isValid() && expiry < today)
+            expiredUntil = batch.expiry;  // the last expired batch, batches run by expiry
+        else
+            anyGood = true;
+    }
+    const QString amount = quantityText(stock.onHand) + stock.unit;
+    QStringList parts;
+    if (needed > stock.onHand)
+        parts << QStringLiteral("库存不足：") + stock.name + QStringLiteral(" 现有 ") + amount +
+                     QStringLiteral("，本处方需 ") + quantityText(needed) + stock.unit +
+                     (earliest.isEmpty() ? QString()
+                                         : QStringLiteral("（最近效期 ") + earliest + u'）');
+    if (anyStocked && !anyGood)
+        parts << QStringLiteral("效期提示：") + stock.name +
+                     QStringLiteral(" 现有批次均已过期（效期 ") +
+                     (earliest == expiredUntil ? earliest
+                                               : earliest + QStringLiteral(" 至 ") + expiredUntil) +
+                     QStringLiteral("）");
+    if (parts.isEmpty()) return QString();
+    return parts.join(QStringLiteral("；"));
+}
+
+namespace {
+
+// The warnings of the given drugs (all of the page's when empty), each drug
+// once, from the needs of every line of the page.
+QString warningsFor(const QList<qint64> &drugs, const QList<QStringList> &pageLines, bool herbal,
+                    const QString &herbDoses, const QDate &today) {
+    const QList<DrugNeed> needs = herbal ? dispensedNeeds({}, pageLines, herbDoses)
+                                         : dispensedNeeds(pageLines, {}, QString());
+    QList<qint64> order;
+    QHash<qint64, Tenths> needed;
+    for (const DrugNeed &need : needs) {
+        if (!drugs.isEmpty() && !drugs.contains(need.drugId)) continue;
+        if (!needed.contains(need.drugId)) order << need.drugId;
+        needed[need.drugId] += need.quantity;
+    }
+    if (order.isEmpty()) return QString();
+    ClinicDatabase db;
+    if (!db.open()) return QString();
+    QStringList warnings;
+    for (const qint64 drugId : order) {
+        bool ok = false;
+        const std::optional<DrugStock> stock = readDrugStock(db, drugId, &ok);
+        const QString warning =
+            stock ? dispensingWarning(*stock, needed[drugId], today) : QString();
+        if (!warning.isEmpty()) warnings << warning;
+    }
+    return warnings.join(QStringLiteral("；"));
+}
+
+}  // namespace
+
+QString pageLineWarning(const QString &drugIdText, const QList<QStringList> &pageLines, bool herbal,
+                        const QString &herbDoses, const QDate &today) {
+    bool isNumber = false;
+    const qint64 drugId = drugIdText.trimmed().toLongLong(&isNumber);
+    if (!isNumber || drugId <= 0) return QString();
+    return warningsFor({drugId}, pageLines, herbal, herbDoses, today);
+}
+
+QString pageWarnings(const QList<QStringList> &pageLines, bool herbal, const QString &herbDoses,
+                     const QDate &today) {
+    return warningsFor({}, pageLines, herbal, herbDoses, today);
+}
+
+}  // namespace stock

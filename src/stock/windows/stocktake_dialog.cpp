@@ -1,0 +1,131 @@
+#include "stock/windows/stocktake_dialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/process_values.h"
+#include "core/run_environment.h"
+#include "db/clinic_database.h"
+#include "stock/stock_ledger.h"
+#include "stock/windows/stock_window_support.h"
+#include "ui/named.h"
+#include "ui/notice.h"
+
+StocktakeDialog::StocktakeDialog(qint64 drugId, QWidget *parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("药品盘点"));
+    const std::optional<stock::DrugStock> drug = stock_windows::readDrug(drugId, parent);
+    if (!drug) return;
+    drug_ = *drug;
+    loaded_ = true;
+
+    for (const stock::BatchStock &batch : drug_.batches)
+        if (batch.remaining != 0)
+            lines_ << Line{batch.batchId, batch.lot, batch.expiry, batch.remaining};
+    if (drug_.unbatched != 0 || lines_.isEmpty())
+        lines_ << Line{0, QStringLiteral("无批次"), QString(), drug_.unbatched};
+
+    auto *layout = new QVBoxLayout(this);
+    标签药品 =
+        named(new QLabel(stock_windows::drugHeading(drug_), this), QStringLiteral("标签药品"));
+    layout->addWidget(标签药品);
+    if (!drug_.hasLedger)
+        layout->addWidget(
+            new QLabel(QStringLiteral("该药品还没有库存记录：填写实盘数量即为期初库存。"), this));
+
+    auto *area = new QScrollArea(this);
+    auto *table = new QWidget(area);
+    auto *grid = new QGridLayout(table);
+    grid->setHorizontalSpacing(24);
+    grid->setColumnStretch(4, 1);
+    const QStringList titles = {QStringLiteral("批号"), QStringLiteral("有效期"),
+                                QStringLiteral("账面数量"), QStringLiteral("实盘数量")};
+    for (int column = 0; column < titles.size(); ++column) {
+        auto *title = new QLabel(QStringLiteral("<b>") + titles[column] + QStringLiteral("</b>"));
+        grid->addWidget(title, 0, column);
+    }
+    for (int i = 0; i < lines_.size(); ++i) {
+        const Line &line = lines_[i];
+        grid->addWidget(new QLabel(line.lot), i + 1, 0);
+        grid->addWidget(new QLabel(line.expiry), i + 1, 1);
+        grid->addWidget(new QLabel(stock::quantityText(line.book) + drug_.unit), i + 1, 2);
+        auto *counted = named(new QLineEdit, QStringLiteral("编辑框实盘") + QString::number(i + 1));
+        counted->setPlaceholderText(QStringLiteral("不填则不变"));
+        counted->setFixedWidth(120);
+        grid->addWidget(counted, i + 1, 3);
+        实盘框 << counted;
+    }
+    grid->setRowStretch(int(lines_.size()) + 1, 1);
+    area->setWidget(table);
+    area->setWidgetResizable(true);
+    layout->addWidget(area, 1);
+
+    auto *reasonRow = new QHBoxLayout;
+    reasonRow->addWidget(new QLabel(QStringLiteral("盘点原因")));
+    组合框盘点原因 = named(new QComboBox(this), QStringLiteral("组合框盘点原因"));
+    组合框盘点原因->setEditable(true);
+    组合框盘点原因->addItems({QStringLiteral("定期盘点"), QStringLiteral("期初库存"),
+                              QStringLiteral("计数差错"), QStringLiteral("其他")});
+    if (!drug_.hasLedger) 组合框盘点原因->setCurrentIndex(1);
+    reasonRow->addWidget(组合框盘点原因, 1);
+    layout->addLayout(reasonRow);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    按钮保存 = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮保存"));
+    按钮取消 = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("按钮取消"));
+    按钮保存->setAutoDefault(false);
+    按钮取消->setAutoDefault(false);
+    buttons->addWidget(按钮保存);
+    buttons->addWidget(按钮取消);
+    layout->addLayout(buttons);
+    connect(按钮保存, &QPushButton::clicked, this, &StocktakeDialog::save);
+    connect(按钮取消, &QPushButton::clicked, this, &StocktakeDialog::reject);
+    resize(560, 320 + 28 * std::min<int>(int(lines_.size()), 8));
+    if (!实盘框.isEmpty()) 实盘框.first()->setFocus();
+}
+
+void StocktakeDialog::save() {
+    const bool herbal = stock::isHerbal(drug_.category);
+    QList<stock::CountedQuantity> counts;
+    for (int i = 0; i < lines_.size(); ++i) {
+        QLineEdit *box = 实盘框[i];
+        if (box->text().trimmed().isEmpty()) continue;
+        const std::optional<stock::Tenths> counted =
+            stock::typedStockQuantity(box->text(), herbal, true);
+        if (!counted) {
+            showNotice(
+                this,
+                herbal ? QStringLiteral("实盘数量必须是不小于0的克数（最多一位小数），请重新输入！")
+                       : QStringLiteral("实盘数量必须是不小于0的整数，请重新输入！"),
+                NoticeIcon::Error, NoticeTitle);
+            box->setFocus();
+            box->selectAll();
+            return;
+        }
+        counts << stock::CountedQuantity{lines_[i].batchId, *counted};
+    }
+    if (counts.isEmpty()) {
+        showNotice(this, QStringLiteral("请填写实盘数量！"), NoticeIcon::Exclamation, NoticeTitle);
+        return;
+    }
+    ClinicDatabase db;
+    stock::StockWriteResult result;
+    if (db.open())
+        result = stock::stocktake(db, drug_.drugId, counts, 组合框盘点原因->currentText(),
+                                  clinicNow(), clinicProfile.userName);
+    else
+        result.error = db.failureReason();
+    db.close();
+    if (!result.done) {
+        showNotice(this, QStringLiteral("盘点保存失败！\n") + result.error, NoticeIcon::Error,
+                   NoticeTitle);
+        return;
+    }
+    showNotice(this, QStringLiteral("盘点已保存！"), NoticeIcon::Information, NoticeTitle);
+    accept();
+}

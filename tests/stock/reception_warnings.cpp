@@ -1,0 +1,136 @@
+// The stock warnings on the reception's prescription pages: shown in the
+// page, never in a message box, and the line is added all the same.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "reception/herbal_page.h"
+#include "reception/reception_test_support.h"
+#include "reception/western_page.h"
+#include "stock_test_support.h"
+
+using namespace Qt::StringLiterals;
+using namespace stock_test;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(10, 0));
+const QDateTime kReceived(QDate(2024, 1, 2), QTime(9, 0));
+
+}  // namespace
+
+class WesternWarningTest : public PageTestCase<WesternPage> {
+    Q_OBJECT
+  private:
+    qint64 stocked_ = 0, expired_ = 0, unstocked_ = 0;
+
+    void addLine(qint64 drug, const QString &quantity) {
+        page_->编辑框药品id->setText(QString::number(drug));
+        typeText(page_->编辑框药品数量, quantity);
+        QTest::mouseClick(page_->按钮添加到处方, Qt::LeftButton);
+    }
+
+  private slots:
+    void init() {
+        startPageTest();
+        setClinicNow(kNow);
+        stocked_ = addDrug(u"阿莫西林胶囊"_s);
+        receiveBatch(stocked_, u"2024-09-30"_s, 10, u"A1"_s, kReceived);
+        expired_ = addDrug(u"复方甘草片"_s, u"中西成药"_s, u"瓶"_s);
+        receiveBatch(expired_, u"2024-02-29"_s, 8, u"F1"_s, kReceived);
+        unstocked_ = addDrug(u"维生素C片"_s, u"中西成药"_s, u"瓶"_s);
+        showPage();
+    }
+    void cleanup() {
+        finishPageTest();
+        setClinicNow({});
+    }
+
+    void warnsInThePageAndAddsTheLine_data() {
+        QTest::addColumn<int>("drug");  // 0 stocked, 1 expired only, 2 no ledger
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("within the stock") << 0 << u"10"_s << QString();
+        QTest::newRow("more than the stock")
+            << 0 << u"12"_s
+            << u"库存不足：阿莫西林胶囊 现有 10盒，本处方需 12盒（最近效期 2024-09-30）"_s;
+        QTest::newRow("only expired batches")
+            << 1 << u"1"_s << u"效期提示：复方甘草片 现有批次均已过期（效期 2024-02-29）"_s;
+        QTest::newRow("no stock entered yet") << 2 << u"99"_s << QString();
+    }
+    void warnsInThePageAndAddsTheLine() {
+        QFETCH(int, drug);
+        QFETCH(QString, quantity);
+        QFETCH(QString, warning);
+        addLine(QList<qint64>{stocked_, expired_, unstocked_}[drug], quantity);
+        QCOMPARE(page_->高级表格2->rowCountWithTitle(), 2);
+        QCOMPARE(page_->标签库存提示->text(), warning);
+        QCOMPARE(page_->标签库存提示->isVisibleTo(page_.get()), true);
+        QVERIFY(notices_->notices.isEmpty());
+    }
+
+    // Two lines of one drug need what both take; clearing the page clears
+    // the warning.
+    void linesOfOneDrugAddUp() {
+        addLine(stocked_, u"6盒"_s);
+        QCOMPARE(page_->标签库存提示->text(), QString());
+        addLine(stocked_, u"5盒"_s);
+        QVERIFY2(page_->标签库存提示->text().contains(u"本处方需 11盒"_s),
+                 qPrintable(page_->标签库存提示->text()));
+        QTest::mouseClick(page_->按钮清空, Qt::LeftButton);
+        QCOMPARE(page_->标签库存提示->text(), QString());
+    }
+};
+
+class HerbalWarningTest : public PageTestCase<HerbalPage> {
+    Q_OBJECT
+  private:
+    qint64 herb_ = 0;
+
+  private slots:
+    void init() {
+        startPageTest();
+        setClinicNow(kNow);
+        herb_ = addHerb(u"黄芪"_s);
+        receiveBatch(herb_, u"2025-09-30"_s, 100, u"H1"_s, kReceived);
+        showPage();
+    }
+    void cleanup() {
+        finishPageTest();
+        setClinicNow({});
+    }
+
+    // Grams times doses: 15 g is within 100 g, for 7 doses it is not.
+    void gramsTimesDoses() {
+        page_->编辑框中药id->setText(QString::number(herb_));
+        typeText(page_->编辑框药品数量中药, u"15"_s);
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+        QCOMPARE(page_->高级表格5->rowCountWithTitle(), 2);
+        QCOMPARE(page_->标签库存提示中药->text(), QString());
+        typeText(page_->编辑框剂次, u"7"_s);
+        QCOMPARE(page_->标签库存提示中药->text(),
+                 u"库存不足：黄芪 现有 100g，本处方需 105g（最近效期 2025-09-30）"_s);
+        QVERIFY(notices_->notices.isEmpty());
+        // The label sits between the list and the bottom row, clear of both.
+        const QRect label = page_->标签库存提示中药->geometry();
+        QVERIFY(label.top() > page_->高级表格5->geometry().bottom());
+        QVERIFY(label.bottom() < page_->分组框9->geometry().top());
+        QTest::mouseClick(page_->按钮清空中药, Qt::LeftButton);
+        QCOMPARE(page_->标签库存提示中药->text(), QString());
+    }
+};
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    int failed = 0;
+    WesternWarningTest western;
+    failed += QTest::qExec(&western, argc, argv);
+    HerbalWarningTest herbal;
+    failed += QTest::qExec(&herbal, argc, argv);
+    return failed;
+}
+
+#include "reception_warnings.moc"
