@@ -390,9 +390,11 @@ bool MainWindow::closeWindowsForRestore(QWidget *keep, QString *why) {
         return false;
     }
     for (const QPointer<QWidget> &window : open) {
-        // A window may still refuse (it asks about its own unsaved work);
-        // then the live file stays as it is.
+        // The question above named the loss: a window with unsaved work does
+        // not ask again. One that still refuses keeps the live file as it is.
+        if (window) window->setProperty(kLossAgreedProperty, true);
         if (window && window->isVisible() && !window->close()) {
+            window->setProperty(kLossAgreedProperty, false);
             *why = QStringLiteral("窗口“") + window->windowTitle() +
                    QStringLiteral("”没有关闭，已取消恢复，当前数据没有改变。");
             return false;

@@ -281,7 +281,7 @@ void ReceptionWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void ReceptionWindow::closeEvent(QCloseEvent *event) {
-    if (visit_checks::mayDiscardVisit(*this))
+    if (property(kLossAgreedProperty).toBool() || visit_checks::mayDiscardVisit(*this))
         event->accept();
     else
         event->ignore();

@@ -54,6 +54,11 @@ class QuietReadFailures {
     QuietReadFailures *outer_;
 };
 
+// Set on a window before closing it when the user has already agreed, in an
+// earlier question, that its unsaved work is lost: the window does not ask
+// again.
+inline constexpr char kLossAgreedProperty[] = "clinicLossAgreed";
+
 // Replaces the message box: the answerer receives each notice and returns
 // true for OK. An empty function restores the real message box.
 using NoticeAnswerer = std::function<bool(const Notice &)>;

@@ -192,11 +192,13 @@ class OriginalFileTest : public QObject {
             // Every definition the file had is byte for byte the same.
             QCOMPARE(it.value(), before.value(it.key()));
         }
-        // The program's added tables (the settlements and the allergy
-        // confirmations) with their indexes, and nothing else.
+        // The program's added tables (the settlements, the allergy
+        // confirmations and the stock) with their indexes, and nothing else.
         QStringList expected = {u"index 还款记录_JZID"_s, u"index 还款记录_时间"_s,
-                                u"table 还款记录"_s, u"index 过敏确认_JZID"_s,
-                                u"table 过敏确认"_s};
+                                u"table 还款记录"_s,      u"index 过敏确认_JZID"_s,
+                                u"table 过敏确认"_s,      u"table 药品批次"_s,
+                                u"index 药品批次_YID"_s,  u"table 库存流水"_s,
+                                u"index 库存流水_药品"_s, u"table 库存设置"_s};
         // SQLite keeps the last key of an AUTOINCREMENT table in its own
         // table; a file without one gets it with the added tables.
         if (!autoincrement) expected << u"table sqlite_sequence"_s;

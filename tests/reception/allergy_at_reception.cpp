@@ -130,14 +130,14 @@ void AllergyAtReceptionTest::init() {
 
 // 头孢克肟 is added with a quiet note in the page and no box; 阿莫西林 asks,
 // 否 the default, and 否 adds nothing (the note stays: no line came); 维生素C
-// asks nothing and clears the note. The allergen comes from the register:
-// binding does not copy it into the box.
+// asks nothing and clears the note. Binding brings the register's allergen
+// into the box.
 void AllergyAtReceptionTest::addingAsksOnlyWhenItMatters() {
     ReceptionWindow w;
     w.show();
     bind(w, u"王小明"_s);
     QCOMPARE(w.组合框过敏史->currentText(), u"有"_s);
-    QCOMPARE(w.编辑框过敏源->text(), QString());
+    QCOMPARE(w.编辑框过敏源->text(), u"青霉素"_s);
     auto *page = w.findChild<WesternPage *>();
 
     addWestern(w, cefixime_);

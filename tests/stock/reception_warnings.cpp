@@ -110,6 +110,7 @@ class HerbalWarningTest : public PageTestCase<HerbalPage> {
         QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
         QCOMPARE(page_->高级表格5->rowCountWithTitle(), 2);
         QCOMPARE(page_->标签库存提示中药->text(), QString());
+        page_->编辑框剂次->selectAll();  // the page starts at one dose
         typeText(page_->编辑框剂次, u"7"_s);
         QCOMPARE(page_->标签库存提示中药->text(),
                  u"库存不足：黄芪 现有 100g，本处方需 105g（最近效期 2025-09-30）"_s);

@@ -5,6 +5,7 @@
 // ledger read back behind the program's back.
 
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
 
 #include "clinic_test.h"
@@ -18,6 +19,11 @@
 namespace stock_test {
 
 using namespace Qt::StringLiterals;
+
+// The first column of a query straight through sqlite3.
+inline QStringList raw(const QString &sql) {
+    return rawSql(databasePath(), sql);
+}
 
 inline qint64 addDrug(const QString &name, const QString &category = u"中西成药"_s,
                       const QString &unit = u"盒"_s, const QString &pinyin = u"X"_s) {
@@ -54,19 +60,39 @@ inline qint64 receiveBatch(qint64 drugId, const QString &expiry, qint64 quantity
     return last.integer(0, 0);
 }
 
+// The catalog's name of a drug: a visit's line carries it, and the save
+// checks it against the catalog. Lines built before any file exists (a
+// test's table of cases) carry a placeholder.
+inline QString drugName(qint64 drugId) {
+    if (!QFile::exists(databasePath())) return u"药"_s;
+    return raw(u"select 商品名 from 药品表 where YID = "_s + QString::number(drugId)).value(0);
+}
+
 inline QStringList westernLine(qint64 drugId, const QString &quantity) {
-    return {QString::number(drugId), u"药"_s, u"规格"_s, quantity, u"0.5g"_s,
+    return {QString::number(drugId), drugName(drugId), u"规格"_s, quantity, u"0.5g"_s,
             u"口服 日三次"_s,        u"1"_s};
 }
 
 inline QStringList herbalLine(qint64 drugId, const QString &amount) {
-    return {QString::number(drugId), u"草药"_s, QString(), amount, u"1"_s};
+    return {QString::number(drugId), drugName(drugId), QString(), amount, u"1"_s};
+}
+
+// The patient the visits are saved for: the save checks the bound patient
+// is still in the register under that name.
+inline qint64 visitPatient() {
+    const QString there = raw(u"select HID from 患者资料库 where 姓名 = '张三'"_s).value(0);
+    if (!there.isEmpty()) return there.toLongLong();
+    ClinicDatabase db;
+    FieldValues values;
+    values << FieldValue{u"姓名"_s, u"张三"_s} << FieldValue{u"性别"_s, u"男"_s};
+    if (!db.open() || !db.insertRow(u"患者资料库"_s, values)) qFatal("cannot seed the patient");
+    return db.lastInsertKey();
 }
 
 inline VisitRecord visitWith(const VisitLines &western, const VisitLines &herbal = {},
                              const QString &doses = u"1"_s) {
     VisitRecord v;
-    v.patientId = 1;
+    v.patientId = visitPatient();
     v.name = u"张三"_s;
     v.diagnosis = u"上呼吸道感染"_s;
     v.western = western;
@@ -79,11 +105,6 @@ inline VisitRecord visitWith(const VisitLines &western, const VisitLines &herbal
 
 inline VisitSaveResult saveAt(const VisitRecord &visit, const QDateTime &at) {
     return saveVisit(visit, at, ClinicProfile{u"卫生室"_s, u"李医生"_s, u"admin"_s});
-}
-
-// The first column of a query straight through sqlite3.
-inline QStringList raw(const QString &sql) {
-    return rawSql(databasePath(), sql);
 }
 
 // A sum of ledger rows as the ledger holds them, written by hand.

@@ -264,11 +264,13 @@ void DrugStockWindow::onPrintClicked() {
                            ? QString()
                            : QStringLiteral("（") + stock::stockFilterText(shown) + u'）'));
     // The printed columns and the grid columns they come from.
+    // Sized so that the page narrows them little and the longest status
+    // ("已过期、低于下限") prints whole beside the widened number columns.
     const QList<std::tuple<QString, int, int>> columns = {
-        {QStringLiteral("序号"), 60, kNumber},      {QStringLiteral("药品名称"), 220, kName},
-        {QStringLiteral("规格"), 150, kPacking},    {QStringLiteral("单位"), 60, kUnit},
-        {QStringLiteral("库存"), 80, kStock},       {QStringLiteral("库存下限"), 80, kLevel},
-        {QStringLiteral("最近效期"), 100, kExpiry}, {QStringLiteral("状态"), 130, kStatus}};
+        {QStringLiteral("序号"), 45, kNumber},     {QStringLiteral("药品名称"), 170, kName},
+        {QStringLiteral("规格"), 120, kPacking},   {QStringLiteral("单位"), 45, kUnit},
+        {QStringLiteral("库存"), 70, kStock},      {QStringLiteral("库存下限"), 70, kLevel},
+        {QStringLiteral("最近效期"), 95, kExpiry}, {QStringLiteral("状态"), 150, kStatus}};
     for (const auto &[name, width, column] : columns)
         report.addColumn(name, width,
                          column == kStock || column == kLevel ? Qt::AlignRight | Qt::AlignVCenter
