@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QSettings>
 #include <QVariant>
@@ -69,9 +71,21 @@ QString writeFailure(const QString &path) {
            QStringLiteral("。\n请检查该文件夹是否只读、磁盘是否已满，或该文件是否被其他程序占用。");
 }
 
-bool syncFile(QSettings &file, const QString &path, QString *error) {
+// QSettings keeps the first trouble it met: a file holding lines it could
+// not parse reports FormatError even after it was rewritten whole, and a
+// failed write then goes unreported. After such a file the write is judged by
+// what a fresh reading finds: every key written holds its value.
+bool syncFile(QSettings &file, const QString &path, const QList<QPair<QString, QVariant>> &keys,
+              QString *error) {
     file.sync();
-    if (file.status() == QSettings::NoError) return true;
+    bool written = file.status() == QSettings::NoError;
+    if (file.status() == QSettings::FormatError) {
+        const QSettings fresh(path, QSettings::IniFormat);
+        written = fresh.status() == QSettings::NoError;
+        for (const auto &[key, value] : keys)
+            if (fresh.value(key) != value) written = false;
+    }
+    if (written) return true;
     if (error) *error = writeFailure(path);
     return false;
 }
@@ -123,13 +137,21 @@ bool write(const Settings &settings, const QString &path, QString *error) {
     }
     file.endArray();
     file.setValue(kDeskDoctorKey, settings.deskDoctor);
-    return syncFile(file, path, error);
+    QList<QPair<QString, QVariant>> keys = {
+        {kClinicNameKey, settings.clinicName},
+        {kUserNameKey, settings.userName},
+        {kDeskDoctorKey, settings.deskDoctor},
+        {kDoctorsArray + QStringLiteral("/size"), QString::number(settings.doctors.size())}};
+    for (int i = 0; i < settings.doctors.size(); ++i)
+        keys.append({kDoctorsArray + u'/' + QString::number(i + 1) + u'/' + kDoctorNameKey,
+                     settings.doctors[i]});
+    return syncFile(file, path, keys, error);
 }
 
 bool writeDeskDoctor(const QString &doctor, const QString &path, QString *error) {
     QSettings file(path, QSettings::IniFormat);
     file.setValue(kDeskDoctorKey, doctor);
-    return syncFile(file, path, error);
+    return syncFile(file, path, {{kDeskDoctorKey, doctor}}, error);
 }
 
 QString clinicNameProblem(const QString &name) {

@@ -3,6 +3,7 @@
 // every name, and the settings put in force for the whole program.
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,8 @@ class SettingsFileTest : public QObject {
     void writtenSettingsReadBack();
     void shorterDoctorListLeavesNoneBehind();
     void failedWriteSaysSoAndLeavesNoTrace();
+    void junkFileIsWrittenOverAndSaidSaved_data();
+    void junkFileIsWrittenOverAndSaidSaved();
     void nameChecks_data();
     void nameChecks();
     void doctorListChecks_data();
@@ -210,6 +213,30 @@ void SettingsFileTest::failedWriteSaysSoAndLeavesNoTrace() {
     QCOMPARE(clinic_settings::read(path_), clinic_settings::defaults());
     QVERIFY(QDir().rmdir(path_));
     QCOMPARE(clinic_settings::read(path_), clinic_settings::defaults());
+}
+
+void SettingsFileTest::junkFileIsWrittenOverAndSaidSaved_data() {
+    QTest::addColumn<QByteArray>("junk");
+    QTest::newRow("a section never closed") << QByteArray("[clinic\nname=旧卫生室\n");
+    QTest::newRow("a line without a value") << QByteArray("clinic/name\n");
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary.append(char((i * 73 + 11) % 256));
+    QTest::newRow("binary junk") << binary;
+}
+
+// A file the settings cannot make sense of is written over whole by a save,
+// and the save is said to have worked: the values are there at the next
+// start.
+void SettingsFileTest::junkFileIsWrittenOverAndSaidSaved() {
+    QFETCH(QByteArray, junk);
+    writeFile(path_, junk);
+    QString error;
+    QVERIFY2(clinic_settings::write(kTwoDoctors, path_, &error), qPrintable(error));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(clinic_settings::read(path_), kTwoDoctors);
+    writeFile(path_, junk);
+    QVERIFY2(clinic_settings::writeDeskDoctor(u"张医生"_s, path_, &error), qPrintable(error));
+    QCOMPARE(QSettings(path_, QSettings::IniFormat).value(u"desk/doctor"_s), u"张医生"_s);
 }
 
 void SettingsFileTest::nameChecks_data() {
