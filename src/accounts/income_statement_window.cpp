@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -79,11 +80,29 @@ QString documentsFolder() {
 
 const QString kDebtorsHeading = QStringLiteral("欠费最多的患者");
 
+IncomeStatementWindow::PathChooser &installedChooser() {
+    static IncomeStatementWindow::PathChooser chooser;
+    return chooser;
+}
+
+QString chooseExportPath(QWidget *parent, const QString &suggested) {
+    if (installedChooser()) return installedChooser()(parent, suggested);
+    QFileDialog dialog(parent, QStringLiteral("导出"), QFileInfo(suggested).absolutePath(),
+                       QStringLiteral("CSV 文件 (*.csv)"));
+    dialog.setObjectName(QStringLiteral("导出对话框"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.selectFile(QFileInfo(suggested).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 }  // namespace
 
 IncomeStatementWindow::IncomeStatementWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(clinicProfile.clinicName + QStringLiteral("收入统计"));
+    followClinicProfile(
+        this, [this] { setWindowTitle(clinicProfile.clinicName + QStringLiteral("收入统计")); });
 
     分组框1 = named(new QGroupBox(this), QStringLiteral("分组框1"));
     标签起 = named(new QLabel(QStringLiteral("统计日期"), 分组框1), QStringLiteral("标签起"));
@@ -175,6 +194,10 @@ IncomeStatementWindow::IncomeStatementWindow(QWidget *parent) : QWidget(parent, 
     收入分栏_->setSizes({gridWidth, std::max(300, width() - gridWidth)});
 
     runStatement();
+}
+
+void IncomeStatementWindow::setExportPathChooser(PathChooser chooser) {
+    installedChooser() = std::move(chooser);
 }
 
 void IncomeStatementWindow::layOut(int width, int height) {
@@ -331,14 +354,8 @@ void IncomeStatementWindow::onPrintClicked() {
 
 void IncomeStatementWindow::onExportClicked() {
     if (!shownFirst_.isValid()) return;
-    QFileDialog dialog(this, QStringLiteral("导出"), documentsFolder(),
-                       QStringLiteral("CSV 文件 (*.csv)"));
-    dialog.setObjectName(QStringLiteral("导出对话框"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.selectFile(exportFileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().constFirst();
+    const QString path = chooseExportPath(this, QDir(documentsFolder()).filePath(exportFileName()));
+    if (path.isEmpty()) return;
     QString failure;
     if (!accounts::writeCsvFile(path, exportRows(), &failure)) {
         showNotice(this,

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 #include "accounts/accounts_load.h"
 
@@ -40,6 +41,13 @@ class IncomeStatementWindow : public QWidget {
     QList<QStringList> exportRows() const;
     // The name the export suggests for the page in view.
     QString exportFileName() const;
+
+    // Chooses the export's file: given the suggested path (in the documents
+    // folder), returns the path chosen, or an empty text when cancelled. The
+    // file dialog unless another chooser is set (tests answer it with a
+    // path); an empty chooser puts the dialog back.
+    using PathChooser = std::function<QString(QWidget *parent, const QString &suggested)>;
+    static void setExportPathChooser(PathChooser chooser);
 
     QGroupBox *分组框1;
     QLabel *标签起;

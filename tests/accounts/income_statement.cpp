@@ -113,7 +113,12 @@ class IncomeStatementTest : public WindowTestCase {
     Q_OBJECT
   private slots:
     void init() { startWindowTest(QDateTime(kToday, QTime(18, 0))); }
-    void cleanup() { finishWindowTest(); }
+    void cleanup() {
+        IncomeStatementWindow::setExportPathChooser({});
+        if (homeMoved_) qputenv("HOME", home_);
+        homeMoved_ = false;
+        finishWindowTest();
+    }
 
     void opensOnThisMonthWithItsColumns() {
         addVisit(u"2024-06-03 09:00:00"_s, u"张三"_s, u"12.50"_s, u""_s, u"15.00"_s, u"8"_s);
@@ -469,10 +474,9 @@ class IncomeStatementTest : public WindowTestCase {
         QVERIFY2(packed(text).contains(packed(heading)), qPrintable(text));
     }
 
-    // The export goes through the file dialog, which opens in the documents
-    // folder with a name of the page and range; the CSV read back by another
-    // reader gives every cell of the grid, Chinese text, commas and quotes
-    // included.
+    // The export offers the documents folder and a name of the page and
+    // range; the CSV read back by another reader gives every cell of the
+    // grid, Chinese text, commas and quotes included.
     void exportGivesTheGridBack_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("suggested");
@@ -483,36 +487,23 @@ class IncomeStatementTest : public WindowTestCase {
     void exportGivesTheGridBack() {
         QFETCH(int, page);
         QFETCH(QString, suggested);
-        const QByteArray home = qgetenv("HOME");
-        qputenv("HOME", run_->path().toUtf8());
-        const QString documents =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        QVERIFY(QDir().mkpath(documents));
+        const QString documents = useDocumentsFolder();
         addVisit(u"2024-06-03 09:00:00"_s, u"张三"_s, u"25.60"_s, u"56.00"_s, {}, {}, u"12.50"_s,
                  {{u"西药处方"_s, u"15□阿莫西林胶囊, \"进口\"□0.25g×24粒□2盒□0.5g□口服□25.6"_s},
                   {u"中药处方"_s, u"101□黄芪□饮片□10g□1.2☆102□当归□饮片□5g□1.75"_s},
                   {u"中药剂次"_s, u"7"_s}});
         IncomeStatementWindow window;
         window.选择夹1->setCurrentIndex(page);
-        QString startedIn, offered;
-        onNextModal([&](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            QVERIFY(dialog);
-            startedIn = dialog->directory().absolutePath();
-            offered = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
-            // Typed into the name box, as a person does: selectFile alone is
-            // not always taken before the dialog's directory has loaded.
-            const QString chosen = QDir(documents).filePath(QStringLiteral("导出%1.csv").arg(page));
-            dialog->selectFile(chosen);
-            dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(chosen);
-            static_cast<QDialog *>(dialog)->accept();
+        const QString path = QDir(documents).filePath(QStringLiteral("导出%1.csv").arg(page));
+        QString offered;
+        IncomeStatementWindow::setExportPathChooser([&](QWidget *, const QString &suggestion) {
+            offered = suggestion;
+            return path;
         });
         QTest::mouseClick(window.按钮导出, Qt::LeftButton);
-        qputenv("HOME", home);
-        QCOMPARE(startedIn, QDir(documents).absolutePath());
-        QCOMPARE(offered, suggested);
-        const QString path = QDir(documents).filePath(QStringLiteral("导出%1.csv").arg(page));
+        QCOMPARE(offered, QDir(documents).filePath(suggested));
         QCOMPARE(notices_->lastText(), u"导出成功："_s + QDir::toNativeSeparators(path));
+        QCOMPARE(notices_->notices.last().icon, NoticeIcon::Information);
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -534,21 +525,54 @@ class IncomeStatementTest : public WindowTestCase {
         if (page == 1) QCOMPARE(expected[1][0], u"阿莫西林胶囊, \"进口\""_s);
     }
 
-    void exportThatCannotBeWrittenIsSaid() {
-        QSKIP("The file dialog this test drives stays open now and then under load; "
-              "to be made deterministic before it runs again.");
+    // Without a chooser set, 导出 opens the file dialog in the documents
+    // folder with the page's name filled in. Closed without a choice: no
+    // file, no message.
+    void exportDialogOpensInTheDocuments() {
+        const QString documents = useDocumentsFolder();
         addVisit(u"2024-06-03 09:00:00"_s, u"张三"_s, u"12.50"_s);
         IncomeStatementWindow window;
-        const QString path = QDir(run_->path()).filePath(u"无此文件夹/收入.csv"_s);
+        QString startedIn, offered;
+        bool seen = false;
         onNextModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
-            QVERIFY(dialog);
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();
+            if (dialog) {
+                seen = true;
+                startedIn = dialog->directory().absolutePath();
+                if (auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s))
+                    offered = name->text();
+            }
+            // Closed first thing, whatever it is: a check failing here must
+            // not leave the test waiting on an open dialog.
+            static_cast<QDialog *>(modal)->reject();
         });
         QTest::mouseClick(window.按钮导出, Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(startedIn, QDir(documents).absolutePath());
+        QCOMPARE(offered, u"收入统计_2024-06-01_2024-06-15.csv"_s);
+        QVERIFY(notices_->notices.isEmpty());
+        QCOMPARE(QDir(documents).entryList(QDir::Files), QStringList());
+    }
+
+    // A place that cannot be written is said, with the path, and leaves no
+    // file; a cancelled choice writes and says nothing.
+    void exportThatCannotBeWrittenIsSaid() {
+        addVisit(u"2024-06-03 09:00:00"_s, u"张三"_s, u"12.50"_s);
+        IncomeStatementWindow window;
+        IncomeStatementWindow::setExportPathChooser(
+            [](QWidget *, const QString &) { return QString(); });
+        QTest::mouseClick(window.按钮导出, Qt::LeftButton);
+        QVERIFY(notices_->notices.isEmpty());
+
+        const QString path = QDir(run_->path()).filePath(u"无此文件夹/收入.csv"_s);
+        IncomeStatementWindow::setExportPathChooser(
+            [&](QWidget *, const QString &) { return path; });
+        QTest::mouseClick(window.按钮导出, Qt::LeftButton);
         QVERIFY(!QFile::exists(path));
-        QVERIFY(notices_->lastText().startsWith(u"导出失败，文件未能写入："_s));
+        QCOMPARE(notices_->notices.size(), 1);
+        QVERIFY2(notices_->lastText().startsWith(u"导出失败，文件未能写入："_s +
+                                                 QDir::toNativeSeparators(path) + u'\n'),
+                 qPrintable(notices_->lastText()));
         QCOMPARE(notices_->notices.last().icon, NoticeIcon::Error);
     }
 
@@ -600,6 +624,22 @@ class IncomeStatementTest : public WindowTestCase {
         QTest::qWait(100);
         window.grab().save(QDir(folder).filePath(u"income-statement-debts.png"_s));
     }
+
+  private:
+    // The user's documents folder, made inside the test's folder (HOME moved
+    // there until cleanup).
+    QString useDocumentsFolder() {
+        home_ = qgetenv("HOME");
+        homeMoved_ = true;
+        qputenv("HOME", run_->path().toUtf8());
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QDir().mkpath(documents)) qFatal("cannot make the documents folder");
+        return documents;
+    }
+
+    QByteArray home_;
+    bool homeMoved_ = false;
 };
 
 QTEST_MAIN(IncomeStatementTest)
