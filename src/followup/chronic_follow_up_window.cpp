@@ -81,7 +81,8 @@ void ChronicFollowUpWindow::setExportPathChooser(PathChooser chooser) {
 
 ChronicFollowUpWindow::ChronicFollowUpWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(clinicProfile.clinicName + QStringLiteral("慢病随访"));
+    followClinicProfile(
+        this, [this] { setWindowTitle(clinicProfile.clinicName + QStringLiteral("慢病随访")); });
 
     分组框1 = named(new QGroupBox(this), QStringLiteral("分组框1"));
     caption(分组框1, QStringLiteral("病种"), 12, 36);

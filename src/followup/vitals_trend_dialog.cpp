@@ -112,7 +112,9 @@ void setReference(QLineSeries *series, const QChart *chart, double value) {
 
 VitalsTrendDialog::VitalsTrendDialog(const PatientVitals &vitals, QWidget *parent)
     : QDialog(parent), vitals_(vitals) {
-    setWindowTitle(clinicProfile.clinicName + QStringLiteral("血压血糖趋势"));
+    followClinicProfile(this, [this] {
+        setWindowTitle(clinicProfile.clinicName + QStringLiteral("血压血糖趋势"));
+    });
     resize(920, 680);
 
     标签患者 = named(new QLabel(this), QStringLiteral("标签患者"));

@@ -12,11 +12,13 @@
 #include <QTest>
 #include <memory>
 
+#include "accounts/income_statement_window.h"
 #include "app/main_window.h"
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
+#include "followup/chronic_follow_up_window.h"
 #include "patients/patient_list_window.h"
 #include "reception/reception_window.h"
 #include "reception/western_page.h"
@@ -29,6 +31,7 @@
 #include "settings/clinic_settings.h"
 #include "settings/clinic_settings_dialog.h"
 #include "settings/doctor_pick_dialog.h"
+#include "stock/windows/drug_stock_window.h"
 #include "ui/list_grid.h"
 #include "ui/picture_button.h"
 #include "ui/report_preview.h"
@@ -155,11 +158,17 @@ void ClinicSettingsAppliedTest::savedNameReachesOpenWindowsAndTheNextPrints() {
     window.超级按钮患者资料库->click();
     window.超级按钮门诊记录->click();
     window.超级按钮记账簿->click();
+    window.超级按钮收入统计->click();
+    window.菜单项慢病随访->trigger();
+    window.菜单项药品库存->trigger();
     auto *reception = openWindow<ReceptionWindow>();
     auto *patients = openWindow<PatientListWindow>();
     auto *records = openWindow<VisitRecordsWindow>();
     auto *arrears = openWindow<ArrearsBookWindow>();
-    QVERIFY(reception && patients && records && arrears);
+    auto *income = openWindow<IncomeStatementWindow>();
+    auto *followUp = openWindow<ChronicFollowUpWindow>();
+    auto *stock = openWindow<DrugStockWindow>();
+    QVERIFY(reception && patients && records && arrears && income && followUp && stock);
     QCOMPARE(reception->windowTitle(), u"桐湾镇南岭村卫生室智能管理系统"_s);
 
     onNextModal([](QWidget *modal) {
@@ -180,6 +189,9 @@ void ClinicSettingsAppliedTest::savedNameReachesOpenWindowsAndTheNextPrints() {
     QCOMPARE(patients->windowTitle(), name + u"患者资料库"_s);
     QCOMPARE(records->windowTitle(), name + u"门诊记录查询"_s);
     QCOMPARE(arrears->windowTitle(), name + u"电子记账簿"_s);
+    QCOMPARE(income->windowTitle(), name + u"收入统计"_s);
+    QCOMPARE(followUp->windowTitle(), name + u"慢病随访"_s);
+    QCOMPARE(stock->windowTitle(), name + u"药品库存"_s);
 
     // The next list print.
     QString heading;

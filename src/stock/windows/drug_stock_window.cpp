@@ -72,7 +72,8 @@ QVector<TableModel::CellFunction> stockCells(const ResultSet &rows) {
 DrugStockWindow::DrugStockWindow(StockFilter filter, QWidget *parent)
     : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(clinicProfile.clinicName + QStringLiteral("药品库存"));
+    followClinicProfile(
+        this, [this] { setWindowTitle(clinicProfile.clinicName + QStringLiteral("药品库存")); });
 
     分组框1 = named(new QGroupBox(this), QStringLiteral("分组框1"));
     分组框3 = named(new QGroupBox(分组框1), QStringLiteral("分组框3"));
