@@ -9,6 +9,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QValueAxis>
+#include <algorithm>
 
 namespace accounts {
 
@@ -121,7 +122,12 @@ void showIncomeBars(QChartView *view, const IncomeStatement &statement, const QD
     auto *amounts = new QValueAxis;
     amounts->setRange(0, highest > 0 ? highest : 1);
     amounts->applyNiceNumbers();
-    amounts->setLabelFormat(QStringLiteral("%.0f"));
+    // Whole yuan, unless the ticks stand closer (a range without income, a
+    // few yuan a day): then as many decimals as keep every label its own.
+    const double tick = (amounts->max() - amounts->min()) / std::max(1, amounts->tickCount() - 1);
+    amounts->setLabelFormat(tick >= 1     ? QStringLiteral("%.0f")
+                            : tick >= 0.1 ? QStringLiteral("%.1f")
+                                          : QStringLiteral("%.2f"));
     chart->addAxis(amounts, Qt::AlignLeft);
     series->attachAxis(amounts);
     chart->legend()->setAlignment(Qt::AlignBottom);

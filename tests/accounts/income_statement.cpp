@@ -12,9 +12,11 @@
 #include <QPieSeries>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
+#include <QValueAxis>
 
 #include "accounts/income_charts.h"
 #include "accounts/income_queries.h"
@@ -382,6 +384,32 @@ class IncomeStatementTest : public WindowTestCase {
         setReportShowHandler([&shown](ReportDocument &) { ++shown; });
         QTest::mouseClick(window.按钮打印, Qt::LeftButton);
         QCOMPARE(shown, 0);
+    }
+
+    // The amounts' axis says each of its ticks differently, whatever the
+    // day's income: none, a few yuan, hundreds.
+    void chartAxisLabelsAreDistinct_data() {
+        QTest::addColumn<QString>("fee");
+        QTest::newRow("no income") << QString();
+        QTest::newRow("3.50 in a day") << u"3.50"_s;
+        QTest::newRow("0.30 in a day") << u"0.30"_s;
+        QTest::newRow("480.00 in a day") << u"480.00"_s;
+    }
+    void chartAxisLabelsAreDistinct() {
+        QFETCH(QString, fee);
+        if (!fee.isEmpty()) addVisit(u"2024-06-03 09:00:00"_s, u"张三"_s, fee);
+        IncomeStatementWindow window;
+        const auto *axis =
+            qobject_cast<QValueAxis *>(window.图表收入->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QVERIFY(axis->max() >= Money::fromText(fee).cents() / 100.0);
+        QStringList labels;
+        const int ticks = axis->tickCount();
+        for (int i = 0; i < ticks; ++i)
+            labels << QString::asprintf(
+                axis->labelFormat().toLatin1().constData(),
+                axis->min() + (axis->max() - axis->min()) * i / std::max(1, ticks - 1));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
     }
 
     void chartsShowTheRange() {
