@@ -29,7 +29,12 @@ const QString kTitle = QStringLiteral("温馨提示");
 
 DrugCatalogWindow::DrugCatalogWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("南岭村卫生所药品管理"));
+    // The caption it has always had, until the clinic saves a name of its own.
+    followClinicProfile(this, [this] {
+        setWindowTitle(clinicProfile.clinicName == startupProfile().clinicName
+                           ? QStringLiteral("南岭村卫生所药品管理")
+                           : clinicProfile.clinicName + QStringLiteral("药品管理"));
+    });
 
     分组框1 = named(new QGroupBox(this), QStringLiteral("分组框1"));
     分组框3 = named(new QGroupBox(分组框1), QStringLiteral("分组框3"));

@@ -14,6 +14,7 @@
 
 #include "accounts/income_statement_window.h"
 #include "app/main_window.h"
+#include "catalogs/drug_catalog_window.h"
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
@@ -159,6 +160,7 @@ void ClinicSettingsAppliedTest::savedNameReachesOpenWindowsAndTheNextPrints() {
     window.超级按钮门诊记录->click();
     window.超级按钮记账簿->click();
     window.超级按钮收入统计->click();
+    window.超级按钮药品管理->click();
     window.菜单项慢病随访->trigger();
     window.菜单项药品库存->trigger();
     auto *reception = openWindow<ReceptionWindow>();
@@ -168,7 +170,9 @@ void ClinicSettingsAppliedTest::savedNameReachesOpenWindowsAndTheNextPrints() {
     auto *income = openWindow<IncomeStatementWindow>();
     auto *followUp = openWindow<ChronicFollowUpWindow>();
     auto *stock = openWindow<DrugStockWindow>();
-    QVERIFY(reception && patients && records && arrears && income && followUp && stock);
+    auto *drugs = openWindow<DrugCatalogWindow>();
+    QVERIFY(reception && patients && records && arrears && income && followUp && stock && drugs);
+    QCOMPARE(drugs->windowTitle(), u"南岭村卫生所药品管理"_s);
     QCOMPARE(reception->windowTitle(), u"桐湾镇南岭村卫生室智能管理系统"_s);
 
     onNextModal([](QWidget *modal) {
@@ -192,6 +196,7 @@ void ClinicSettingsAppliedTest::savedNameReachesOpenWindowsAndTheNextPrints() {
     QCOMPARE(income->windowTitle(), name + u"收入统计"_s);
     QCOMPARE(followUp->windowTitle(), name + u"慢病随访"_s);
     QCOMPARE(stock->windowTitle(), name + u"药品库存"_s);
+    QCOMPARE(drugs->windowTitle(), name + u"药品管理"_s);
 
     // The next list print.
     QString heading;
