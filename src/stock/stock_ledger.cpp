@@ -231,8 +231,11 @@ QList<DrugNeed> dispensedNeeds(const QList<QStringList> &western, const QList<QS
     const qint64 doses = std::max<qint64>(1, leadingWholeNumber(herbDoses));
     for (const QStringList &line : herbal) {
         qint64 id = 0;
-        const Tenths grams = std::llround(leadingNumber(line.value(3)) * 10.0);
-        if (drugOf(line, &id) && grams > 0) needs << DrugNeed{id, grams * doses};
+        // Rounded as 出库量 rounds it: the whole line's grams to a tenth, so
+        // that a line copied with hundredths (0.15g for 7 doses) takes what
+        // the counter counts, 1.1 g.
+        const Tenths grams = std::llround(leadingNumber(line.value(3)) * double(doses) * 10.0);
+        if (drugOf(line, &id) && grams > 0) needs << DrugNeed{id, grams};
     }
     return needs;
 }

@@ -106,7 +106,8 @@ struct DrugNeed {
 // The needs of a visit's lines, in list order, western lines first: a
 // western line takes the whole number its quantity begins with (2盒 takes
 // 2), a herbal line its grams times the doses (10g for 7 doses takes 70 g;
-// no dose count counts one dose). A line that names no drug by number, or
+// no dose count counts one dose), rounded to a tenth of a gram over the
+// whole line as 出库量 is. A line that names no drug by number, or
 // takes nothing, is left out.
 QList<DrugNeed> dispensedNeeds(const QList<QStringList> &western, const QList<QStringList> &herbal,
                                const QString &herbDoses);

@@ -49,6 +49,9 @@ class StockLedgerTest : public QObject {
     void visitTakesFromTheEarliestBatchesFirst();
     void figuresEqualHandWrittenLedgerSums();
     void herbalLinesCountGramsTimesDoses();
+    void dispensingAgreesWithTheCounter_data();
+    void dispensingAgreesWithTheCounter();
+    void staleSaveWritesNoLedgerRow();
     void failedSaveLeavesTheLedgerUntouched_data();
     void failedSaveLeavesTheLedgerUntouched();
     void failedReceiptWritesNothing();
@@ -322,6 +325,68 @@ void StockLedgerTest::herbalLinesCountGramsTimesDoses() {
     QCOMPARE(figures.unit, u"g"_s);
     QCOMPARE(stock::quantityText(figures.onHand), u"422.5"_s);
     QCOMPARE(figures.onHand, handSum(u"YID = "_s + QString::number(herb)));
+}
+
+void StockLedgerTest::dispensingAgreesWithTheCounter_data() {
+    QTest::addColumn<QString>("herbAmount");
+    QTest::addColumn<QString>("doses");
+    QTest::addColumn<QString>("westernQuantity");
+    QTest::newRow("whole grams") << u"10g"_s << u"7"_s << u"2盒"_s;
+    QTest::newRow("a tenth of a gram") << u"2.5g"_s << u"3"_s << u"2.5盒"_s;
+    QTest::newRow("full-width digits") << u"１２ｇ"_s << u"２"_s << u"３盒"_s;
+    // Lines copied from an older visit or template keep their text as it
+    // was stored, hundredths of a gram too.
+    QTest::newRow("hundredths of a gram, copied") << u"0.15g"_s << u"7"_s << u"1盒"_s;
+    QTest::newRow("half a tenth, copied") << u"0.05g"_s << u"3"_s << u"1盒"_s;
+    QTest::newRow("a quarter gram, copied") << u"1.25g"_s << u"1"_s << u"1盒"_s;
+}
+
+// What a save dispenses by the ledger is what it adds to 出库量, line for
+// line: herbs grams times doses, western drugs whole units.
+void StockLedgerTest::dispensingAgreesWithTheCounter() {
+    QFETCH(QString, herbAmount);
+    QFETCH(QString, doses);
+    QFETCH(QString, westernQuantity);
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s);
+    const qint64 herb = addHerb(u"黄芪"_s);
+    receiveBatch(drug, u"2025-06-30"_s, 50);
+    receiveBatch(herb, u"2025-06-30"_s, 500);
+    QVERIFY(saveAt(visitWith({westernLine(drug, westernQuantity)}, {herbalLine(herb, herbAmount)},
+                             doses),
+                   kMorning)
+                .saved);
+    for (const qint64 id : {drug, herb}) {
+        const QString ofDrug = u"YID = "_s + QString::number(id);
+        const double counter =
+            raw(u"select 出库量 from 药品表 where "_s + ofDrug).value(0).toDouble();
+        QCOMPARE(-handSum(ofDrug + u" and 类型 = '发药'"_s), stock::tenthsOfStored(counter));
+    }
+}
+
+// A save refused because the bound patient or a drug's name no longer
+// matches the file writes no ledger row, as it writes no visit.
+void StockLedgerTest::staleSaveWritesNoLedgerRow() {
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s);
+    const qint64 herb = addHerb(u"黄芪"_s);
+    receiveBatch(drug, u"2025-06-30"_s, 50);
+    receiveBatch(herb, u"2025-06-30"_s, 500);
+    const QStringList before =
+        raw(u"select LSID||'|'||ifnull(PCID,'')||'|'||数量||'|'||类型 from 库存流水"_s);
+
+    VisitRecord renamedPatient =
+        visitWith({westernLine(drug, u"2盒"_s)}, {herbalLine(herb, u"10g"_s)}, u"3"_s);
+    renamedPatient.name = u"李四"_s;
+    VisitRecord renamedDrug =
+        visitWith({westernLine(drug, u"2盒"_s)}, {herbalLine(herb, u"10g"_s)});
+    renamedDrug.herbal[0][1] = u"党参"_s;
+    for (const VisitRecord &visit : {renamedPatient, renamedDrug}) {
+        const VisitSaveResult result = saveAt(visit, kMorning);
+        QVERIFY(!result.saved);
+        QVERIFY(result.stale);
+        QCOMPARE(raw(u"select LSID||'|'||ifnull(PCID,'')||'|'||数量||'|'||类型 from 库存流水"_s),
+                 before);
+    }
+    QCOMPARE(raw(u"select count(*) from 接诊记录"_s), QStringList{u"0"_s});
 }
 
 void StockLedgerTest::failedSaveLeavesTheLedgerUntouched_data() {
