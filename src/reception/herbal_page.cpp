@@ -243,6 +243,8 @@ void HerbalPage::deleteLine() {
     const int row = 高级表格5->cursorRow();
     if (row >= 1) 高级表格5->tableModel()->removeDataRow(row - 1);
     linesChanged();
+    // The warning of a deleted line goes with it; what stays is warned of.
+    标签库存提示中药->setText(stock::pageWarnings(lines(), true, doseCount(), clinicNow().date()));
 }
 
 void HerbalPage::clearLines() {
