@@ -114,12 +114,18 @@ StockWriteResult receive(ClinicDatabase &db, const QList<ReceiptLine> &lines, co
     WriteTransaction transaction(db);
     if (!transaction.active()) return failedOn(db);
     for (const ReceiptLine &line : lines) {
-        bool ok = false;
-        if (!drugExists(db, line.drugId, &ok)) {
-            if (!ok) return failedOn(db);
+        const ResultSet drug = db.query(QStringLiteral("select 商品名 from 药品表 where YID = ") +
+                                        number(line.drugId));
+        if (!drug.ok()) return failedOn(db);
+        if (drug.rowCount() == 0)
             return failedWith(
                 QStringLiteral("入库单中有药品已从药品目录中删除，请删除该行后再保存！"));
-        }
+        if (!line.name.isEmpty() && drug.text(0, 0) != line.name)
+            return failedWith(
+                QStringLiteral("药品目录中编号 ") + number(line.drugId) +
+                QStringLiteral(" 的药品现在是“") + drug.text(0, 0) +
+                QStringLiteral("”，不是入库单中的“") + line.name +
+                QStringLiteral("”，可能刚恢复过数据。请删除这一行后重新添加该药品。"));
         if (!db.insertRow(kBatchTable, {{QStringLiteral("YID"), line.drugId},
                                         {QStringLiteral("批号"), line.lot},
                                         {QStringLiteral("有效期"), dateText(line.expiry)},

@@ -53,6 +53,9 @@ struct ReceiptLine {
     Tenths quantity = 0;
     QString cost;  // 进价 per dispensing unit as a money text ("12.50"), or empty
     QString supplier;
+    // The catalog's name of the drug when it was picked, checked again when
+    // the receipt is saved; empty checks nothing.
+    QString name;
 };
 
 // The line to write, or none with the message that refuses it: no drug
@@ -63,7 +66,8 @@ std::optional<ReceiptLine> checkReceiptLine(const TypedReceiptLine &typed, const
                                             QString *refusal);
 
 // Writes every line of one receipt in one transaction: all of it lands or
-// none. A drug deleted from the catalog meanwhile fails the whole receipt.
+// none. A drug deleted from the catalog meanwhile, or whose key now names
+// another drug (a restore since it was picked), fails the whole receipt.
 StockWriteResult receive(ClinicDatabase &db, const QList<ReceiptLine> &lines, const QDateTime &at,
                          const QString &user);
 

@@ -55,6 +55,7 @@ class StockLedgerTest : public QObject {
     void failedSaveLeavesTheLedgerUntouched_data();
     void failedSaveLeavesTheLedgerUntouched();
     void failedReceiptWritesNothing();
+    void receiptOfADrugRenamedSinceIsRefused();
     void stocktakeSetsTheCountedQuantity();
     void firstStocktakeSetsTheOpeningStock();
     void writeOffRemovesTheBatchRemainder();
@@ -422,13 +423,40 @@ void StockLedgerTest::failedReceiptWritesNothing() {
         "begin select raise(abort, 'refused'); end"_s);
     ClinicDatabase db;
     QVERIFY(db.open());
-    stock::ReceiptLine small{drug, u"A"_s, QDate(2025, 1, 1), 50, QString(), QString()};
-    stock::ReceiptLine big{drug, u"B"_s, QDate(2025, 1, 1), 200, QString(), QString()};
+    stock::ReceiptLine small{drug, u"A"_s, QDate(2025, 1, 1), 50, QString(), QString(), QString()};
+    stock::ReceiptLine big{drug, u"B"_s, QDate(2025, 1, 1), 200, QString(), QString(), QString()};
     const stock::StockWriteResult result = stock::receive(db, {small, big}, kMorning, u"admin"_s);
     QVERIFY(!result.done);
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(raw(u"select count(*) from 药品批次"_s), QStringList{u"0"_s});
     QCOMPARE(ledgerCount(), u"0"_s);
+}
+
+// A receipt names the drugs as they were picked; a restore may since have
+// given a picked key to another drug. The save checks the names inside its
+// transaction and writes nothing when one no longer matches.
+void StockLedgerTest::receiptOfADrugRenamedSinceIsRefused() {
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s);
+    const qint64 other = addDrug(u"维生素C片"_s);
+    stock::ReceiptLine first{drug,      u"A"_s,    QDate(2025, 1, 1), 50,
+                             QString(), QString(), u"阿莫西林胶囊"_s};
+    stock::ReceiptLine second{other,     u"B"_s,    QDate(2025, 1, 1), 20,
+                              QString(), QString(), u"维生素C片"_s};
+    raw(u"update 药品表 set 商品名 = '头孢克肟片' where YID = "_s + QString::number(other));
+    ClinicDatabase db;
+    QVERIFY(db.open());
+    const stock::StockWriteResult refused =
+        stock::receive(db, {first, second}, kMorning, u"admin"_s);
+    QVERIFY(!refused.done);
+    QCOMPARE(refused.error,
+             u"药品目录中编号 %1 的药品现在是“头孢克肟片”，不是入库单中的“维生素C片”，"
+             "可能刚恢复过数据。请删除这一行后重新添加该药品。"_s.arg(other));
+    QCOMPARE(raw(u"select count(*) from 药品批次"_s), QStringList{u"0"_s});
+    QCOMPARE(ledgerCount(), u"0"_s);
+    // The names as the catalog holds them pass.
+    second.name = u"头孢克肟片"_s;
+    QVERIFY(stock::receive(db, {first, second}, kMorning, u"admin"_s).done);
+    QCOMPARE(ledgerCount(), u"2"_s);
 }
 
 void StockLedgerTest::stocktakeSetsTheCountedQuantity() {
