@@ -286,6 +286,9 @@ bool HerbalPage::appendCopiedLines(const QList<QStringList> &lines, const QStrin
     const std::optional<qint64> count = typedDoseCount(doses);
     编辑框剂次->setText(count ? QString::number(*count) : QStringLiteral("1"));
     linesChanged();
+    // Copied lines are added lines: their stock is warned of as well.
+    标签库存提示中药->setText(
+        stock::pageWarnings(this->lines(), true, doseCount(), clinicNow().date()));
     return true;
 }
 

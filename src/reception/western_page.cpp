@@ -245,6 +245,9 @@ bool WesternPage::appendCopiedLines(const QList<QStringList> &lines) {
         narrowNameColumnIfNeeded();
     }
     recalcFee();
+    // Copied lines are added lines: their stock is warned of as well.
+    标签库存提示->setText(stock::pageWarnings(this->lines(), false, {}, clinicNow().date()));
+    标签库存提示->setToolTip(标签库存提示->text());
     return true;
 }
 

@@ -84,6 +84,16 @@ class WesternWarningTest : public PageTestCase<WesternPage> {
         QCOMPARE(page_->标签库存提示->text(), QString());
     }
 
+    // Lines copied from a template or an earlier visit are added lines too.
+    void copiedLinesAreWarnedOf() {
+        QVERIFY(page_->appendCopiedLines(
+            {westernLine(unstocked_, u"2瓶"_s), westernLine(stocked_, u"12盒"_s)}));
+        QCOMPARE(page_->高级表格2->rowCountWithTitle(), 3);
+        QCOMPARE(page_->标签库存提示->text(),
+                 u"库存不足：阿莫西林胶囊 现有 10盒，本处方需 12盒（最近效期 2024-09-30）"_s);
+        QVERIFY(notices_->notices.isEmpty());
+    }
+
     // A deleted line takes its warning with it; what stays on the page is
     // still warned of.
     void deletedLineTakesItsWarning() {
@@ -138,6 +148,13 @@ class HerbalWarningTest : public PageTestCase<HerbalPage> {
         QVERIFY(label.bottom() < page_->分组框9->geometry().top());
         QTest::mouseClick(page_->按钮清空中药, Qt::LeftButton);
         QCOMPARE(page_->标签库存提示中药->text(), QString());
+    }
+
+    void copiedLinesAreWarnedOf() {
+        // One dose, as the page already holds: the dose count does not change.
+        QVERIFY(page_->appendCopiedLines({herbalLine(herb_, u"150g"_s)}, u"水煎服"_s, u"1"_s));
+        QCOMPARE(page_->标签库存提示中药->text(),
+                 u"库存不足：黄芪 现有 100g，本处方需 150g（最近效期 2025-09-30）"_s);
     }
 
     void deletedLineTakesItsWarning() {
