@@ -138,19 +138,38 @@ void addStock(const QString &path, int drugs, int ledgerRows) {
     raw.exec("commit");
 }
 
-VisitRecord benchVisit(int drugs, QRandomGenerator &random) {
+// The name the file holds under a key, as the window would have shown it.
+QString storedName(ClinicDatabase &db, const QString &sql) {
+    const ResultSet rows = db.query(sql);
+    if (!rows.ok() || rows.rowCount() == 0) qFatal("no name for: %s", qPrintable(sql));
+    return rows.text(0, 0);
+}
+
+// A visit of a registered patient with drugs of the catalog, carrying their
+// names as the file holds them: the save checks them.
+VisitRecord benchVisit(const QString &path, int drugs, QRandomGenerator &random) {
+    ClinicDatabase db(path);
+    if (!db.open()) qFatal("open failed");
     VisitRecord v;
     v.patientId = 1 + random.bounded(20000);
-    v.name = u"张小花"_s;
+    v.name = storedName(
+        db, u"select 姓名 from 患者资料库 where HID = "_s + QString::number(v.patientId));
     v.pinyin = u"ZXH"_s;
     v.diagnosis = u"上呼吸道感染"_s;
     v.complaint = u"咳嗽三天"_s;
-    const auto drugId = [&] { return QString::number(1 + random.bounded(drugs)); };
-    for (int i = 0; i < 6; ++i)
-        v.western << QStringList{drugId(),  u"阿莫西林胶囊"_s, u"0.25g×24粒"_s, u"2盒"_s,
-                                 u"0.5g"_s, u"口服 日三次"_s,  u"25.6"_s};
-    for (int i = 0; i < 8; ++i)
-        v.herbal << QStringList{drugId(), u"黄芪"_s, u"饮片"_s, u"15g"_s, u"1.8"_s};
+    const auto drug = [&] {
+        const QString id = QString::number(1 + random.bounded(drugs));
+        return std::pair{id, storedName(db, u"select 商品名 from 药品表 where YID = "_s + id)};
+    };
+    for (int i = 0; i < 6; ++i) {
+        const auto [id, name] = drug();
+        v.western << QStringList{
+            id, name, u"0.25g×24粒"_s, u"2盒"_s, u"0.5g"_s, u"口服 日三次"_s, u"25.6"_s};
+    }
+    for (int i = 0; i < 8; ++i) {
+        const auto [id, name] = drug();
+        v.herbal << QStringList{id, name, u"饮片"_s, u"15g"_s, u"1.8"_s};
+    }
     v.herbUsage = u"水煎服 日一剂"_s;
     v.herbDoses = u"7"_s;
     v.westernFee = u"153.60"_s;
@@ -160,12 +179,21 @@ VisitRecord benchVisit(int drugs, QRandomGenerator &random) {
 }
 
 // The program's save without its ledger rows: what saving cost before the
-// stock, on the same path (open, one transaction, the counters, the visit
-// row, commit, close).
+// stock, on the same path (open, one transaction, the check that the
+// patient's and the drugs' names still match, the counters, the visit row,
+// commit, close).
 void saveWithoutLedger(const QString &path, const VisitRecord &visit) {
     ClinicDatabase db(path);
     if (!db.open()) qFatal("open failed");
     WriteTransaction transaction(db);
+    if (storedName(db, u"select 姓名 from 患者资料库 where HID = "_s +
+                           QString::number(visit.patientId)) != visit.name)
+        qFatal("the patient's name does not match");
+    for (const VisitLines *lines : {&visit.western, &visit.herbal})
+        for (const QStringList &line : *lines)
+            if (storedName(db, u"select 商品名 from 药品表 where YID = "_s + line.value(0)) !=
+                line.value(1))
+                qFatal("a drug's name does not match");
     for (const VisitLines *lines : {&visit.western, &visit.herbal})
         for (const QStringList &line : *lines) {
             visit_record::DispensedQuantity q;
@@ -306,7 +334,7 @@ int main(int argc, char *argv[]) {
     QRandomGenerator random(20240306);
     QList<double> without, with, rawLedger, programLedger;
     for (int i = 0; i < kSaves; ++i) {
-        const VisitRecord visit = benchVisit(drugs, random);
+        const VisitRecord visit = benchVisit(path, drugs, random);
         timer.restart();
         saveWithoutLedger(path, visit);
         without << double(timer.nsecsElapsed()) / 1e6;

@@ -158,6 +158,12 @@ VitalsTrendDialog::VitalsTrendDialog(const PatientVitals &vitals, QWidget *paren
     for (QLineSeries *series : {systolic_, diastolic_, glucose_})
         connect(series, &QLineSeries::hovered, this,
                 [this, series](const QPointF &point, bool on) { showHovered(series, point, on); });
+    // The mark of a point out of range lies over it and takes the mouse: it
+    // speaks for the point beneath (a pressure mark names both values).
+    for (const auto &[marksOf, series] :
+         {std::pair{pressureMarks_, systolic_}, std::pair{glucoseMarks_, glucose_}})
+        connect(marksOf, &QScatterSeries::hovered, this,
+                [this, series](const QPointF &point, bool on) { showHovered(series, point, on); });
     connect(复选框全部, &QCheckBox::toggled, this, &VitalsTrendDialog::onShowAllToggled);
     connect(按钮关闭, &QPushButton::clicked, this, &QDialog::accept);
 

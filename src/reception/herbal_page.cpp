@@ -243,6 +243,8 @@ void HerbalPage::deleteLine() {
     const int row = 高级表格5->cursorRow();
     if (row >= 1) 高级表格5->tableModel()->removeDataRow(row - 1);
     linesChanged();
+    // The warning of a deleted line goes with it; what stays is warned of.
+    标签库存提示中药->setText(stock::pageWarnings(lines(), true, doseCount(), clinicNow().date()));
 }
 
 void HerbalPage::clearLines() {
@@ -284,6 +286,9 @@ bool HerbalPage::appendCopiedLines(const QList<QStringList> &lines, const QStrin
     const std::optional<qint64> count = typedDoseCount(doses);
     编辑框剂次->setText(count ? QString::number(*count) : QStringLiteral("1"));
     linesChanged();
+    // Copied lines are added lines: their stock is warned of as well.
+    标签库存提示中药->setText(
+        stock::pageWarnings(this->lines(), true, doseCount(), clinicNow().date()));
     return true;
 }
 

@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "core/process_values.h"
-#include "core/typed_quantity.h"
 #include "core/run_environment.h"
+#include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "reception/allergy_guard.h"
 #include "reception/drug_pick_dialog.h"
@@ -209,6 +209,9 @@ void WesternPage::deleteLine() {
     if (row >= 1) 高级表格2->tableModel()->removeDataRow(row - 1);
     if (高级表格2->rowCountWithTitle() <= 15) 高级表格2->setGridColumnWidth(1, kNameWidth);
     recalcFee();
+    // The warning of a deleted line goes with it; what stays is warned of.
+    标签库存提示->setText(stock::pageWarnings(lines(), false, {}, clinicNow().date()));
+    标签库存提示->setToolTip(标签库存提示->text());
 }
 
 void WesternPage::clearLines() {
@@ -242,6 +245,9 @@ bool WesternPage::appendCopiedLines(const QList<QStringList> &lines) {
         narrowNameColumnIfNeeded();
     }
     recalcFee();
+    // Copied lines are added lines: their stock is warned of as well.
+    标签库存提示->setText(stock::pageWarnings(this->lines(), false, {}, clinicNow().date()));
+    标签库存提示->setToolTip(标签库存提示->text());
     return true;
 }
 

@@ -114,12 +114,18 @@ StockWriteResult receive(ClinicDatabase &db, const QList<ReceiptLine> &lines, co
     WriteTransaction transaction(db);
     if (!transaction.active()) return failedOn(db);
     for (const ReceiptLine &line : lines) {
-        bool ok = false;
-        if (!drugExists(db, line.drugId, &ok)) {
-            if (!ok) return failedOn(db);
+        const ResultSet drug = db.query(QStringLiteral("select 商品名 from 药品表 where YID = ") +
+                                        number(line.drugId));
+        if (!drug.ok()) return failedOn(db);
+        if (drug.rowCount() == 0)
             return failedWith(
                 QStringLiteral("入库单中有药品已从药品目录中删除，请删除该行后再保存！"));
-        }
+        if (!line.name.isEmpty() && drug.text(0, 0) != line.name)
+            return failedWith(
+                QStringLiteral("药品目录中编号 ") + number(line.drugId) +
+                QStringLiteral(" 的药品现在是“") + drug.text(0, 0) +
+                QStringLiteral("”，不是入库单中的“") + line.name +
+                QStringLiteral("”，可能刚恢复过数据。请删除这一行后重新添加该药品。"));
         if (!db.insertRow(kBatchTable, {{QStringLiteral("YID"), line.drugId},
                                         {QStringLiteral("批号"), line.lot},
                                         {QStringLiteral("有效期"), dateText(line.expiry)},
@@ -231,8 +237,11 @@ QList<DrugNeed> dispensedNeeds(const QList<QStringList> &western, const QList<QS
     const qint64 doses = std::max<qint64>(1, leadingWholeNumber(herbDoses));
     for (const QStringList &line : herbal) {
         qint64 id = 0;
-        const Tenths grams = std::llround(leadingNumber(line.value(3)) * 10.0);
-        if (drugOf(line, &id) && grams > 0) needs << DrugNeed{id, grams * doses};
+        // Rounded as 出库量 rounds it: the whole line's grams to a tenth, so
+        // that a line copied with hundredths (0.15g for 7 doses) takes what
+        // the counter counts, 1.1 g.
+        const Tenths grams = std::llround(leadingNumber(line.value(3)) * double(doses) * 10.0);
+        if (drugOf(line, &id) && grams > 0) needs << DrugNeed{id, grams};
     }
     return needs;
 }

@@ -53,6 +53,9 @@ struct ReceiptLine {
     Tenths quantity = 0;
     QString cost;  // 进价 per dispensing unit as a money text ("12.50"), or empty
     QString supplier;
+    // The catalog's name of the drug when it was picked, checked again when
+    // the receipt is saved; empty checks nothing.
+    QString name;
 };
 
 // The line to write, or none with the message that refuses it: no drug
@@ -63,7 +66,8 @@ std::optional<ReceiptLine> checkReceiptLine(const TypedReceiptLine &typed, const
                                             QString *refusal);
 
 // Writes every line of one receipt in one transaction: all of it lands or
-// none. A drug deleted from the catalog meanwhile fails the whole receipt.
+// none. A drug deleted from the catalog meanwhile, or whose key now names
+// another drug (a restore since it was picked), fails the whole receipt.
 StockWriteResult receive(ClinicDatabase &db, const QList<ReceiptLine> &lines, const QDateTime &at,
                          const QString &user);
 
@@ -106,7 +110,8 @@ struct DrugNeed {
 // The needs of a visit's lines, in list order, western lines first: a
 // western line takes the whole number its quantity begins with (2盒 takes
 // 2), a herbal line its grams times the doses (10g for 7 doses takes 70 g;
-// no dose count counts one dose). A line that names no drug by number, or
+// no dose count counts one dose), rounded to a tenth of a gram over the
+// whole line as 出库量 is. A line that names no drug by number, or
 // takes nothing, is left out.
 QList<DrugNeed> dispensedNeeds(const QList<QStringList> &western, const QList<QStringList> &herbal,
                                const QString &herbDoses);

@@ -33,8 +33,8 @@ qint64 addDrug(const QString &name) {
 
 void receive(qint64 drug, const QString &expiry, qint64 quantity) {
     ClinicDatabase db;
-    const stock::ReceiptLine line{drug,          u"L1"_s, QDate::fromString(expiry, Qt::ISODate),
-                                  quantity * 10, {},      {}};
+    const stock::ReceiptLine line{
+        drug, u"L1"_s, QDate::fromString(expiry, Qt::ISODate), quantity * 10, {}, {}, {}};
     if (!db.open() ||
         !stock::receive(db, {line}, QDateTime(QDate(2024, 1, 2), QTime(9, 0)), u"admin"_s).done)
         qFatal("cannot receive");

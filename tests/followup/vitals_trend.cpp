@@ -34,6 +34,18 @@ QDateTime xTime(qreal x) {
     return QDateTime::fromMSecsSinceEpoch(qint64(x));
 }
 
+// Moves the mouse of the chart view onto a point of one of its series, as a
+// person would, in a few steps from the left.
+void moveMouseOnto(QChartView *view, const QXYSeries *series, const QPointF &value) {
+    QChart *chart = view->chart();
+    const QPoint target = view->mapFromScene(
+        chart->mapToScene(chart->mapToPosition(value, const_cast<QXYSeries *>(series))));
+    for (int step = 3; step >= 0; --step) {
+        QTest::mouseMove(view->viewport(), target - QPoint(6 * step, 0));
+        QTest::qWait(20);
+    }
+}
+
 QLineSeries *seriesNamed(QChartView *view, const QString &name) {
     for (QAbstractSeries *s : view->chart()->series())
         if (s->name() == name) return qobject_cast<QLineSeries *>(s);
@@ -54,6 +66,8 @@ class VitalsTrendTest : public WindowTestCase {
     void lastTwentyFourOrAll();
     void marksFollowTheAgeAtTheVisit();
     void hoveredPointShowsDateAndValue();
+    void mouseOnAPointShowsIt_data();
+    void mouseOnAPointShowsIt();
     void patientOrFileNotThere();
     void screenshot();
 
@@ -151,6 +165,37 @@ void VitalsTrendTest::hoveredPointShowsDateAndValue() {
     QCOMPARE(dialog.标签提示->text(), QStringLiteral("2024-03-05　血糖 8.0 mmol/L（未达标）"));
     QCOMPARE(dialog.pointText(dialog.systolicSeries(), dialog.systolicSeries()->points().at(0)),
              QStringLiteral("2024-03-05　血压 185/100 mmHg（急）"));
+}
+
+void VitalsTrendTest::mouseOnAPointShowsIt_data() {
+    QTest::addColumn<int>("visit");  // 0: 185/100 and 8.0, out of range; 1: in range
+    QTest::addColumn<bool>("glucose");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a marked pressure point")
+        << 0 << false << QStringLiteral("2024-03-05　血压 185/100 mmHg（急）");
+    QTest::newRow("a pressure point in range")
+        << 1 << false << QStringLiteral("2024-06-10　血压 138/85 mmHg（达标）");
+    QTest::newRow("a marked glucose point")
+        << 0 << true << QStringLiteral("2024-03-05　血糖 8.0 mmol/L（未达标）");
+    QTest::newRow("a glucose point in range")
+        << 1 << true << QStringLiteral("2024-06-10　血糖 6.1 mmol/L（达标）");
+}
+
+// The point under the mouse says its date and value, a marked one too: the
+// mark drawn over it must not swallow the mouse.
+void VitalsTrendTest::mouseOnAPointShowsIt() {
+    QFETCH(int, visit);
+    QFETCH(bool, glucose);
+    QFETCH(QString, text);
+    const qint64 hid = addPatient({"孙玉梅", "SYM", "1955-01-01", true, true});
+    addVisit(hid, "2024-03-05 09:00:00", "185", "100", "8.0");
+    addVisit(hid, "2024-06-10 09:00:00", "138", "85", "6.1");
+    VitalsTrendDialog dialog(loadPatientVitals(hid));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QLineSeries *series = glucose ? dialog.glucoseSeries() : dialog.systolicSeries();
+    moveMouseOnto(glucose ? dialog.图表血糖 : dialog.图表血压, series, series->points().at(visit));
+    QTRY_COMPARE(dialog.标签提示->text(), text);
 }
 
 void VitalsTrendTest::patientOrFileNotThere() {

@@ -83,6 +83,33 @@ class WesternWarningTest : public PageTestCase<WesternPage> {
         QTest::mouseClick(page_->按钮清空, Qt::LeftButton);
         QCOMPARE(page_->标签库存提示->text(), QString());
     }
+
+    // Lines copied from a template or an earlier visit are added lines too.
+    void copiedLinesAreWarnedOf() {
+        QVERIFY(page_->appendCopiedLines(
+            {westernLine(unstocked_, u"2瓶"_s), westernLine(stocked_, u"12盒"_s)}));
+        QCOMPARE(page_->高级表格2->rowCountWithTitle(), 3);
+        QCOMPARE(page_->标签库存提示->text(),
+                 u"库存不足：阿莫西林胶囊 现有 10盒，本处方需 12盒（最近效期 2024-09-30）"_s);
+        QVERIFY(notices_->notices.isEmpty());
+    }
+
+    // A deleted line takes its warning with it; what stays on the page is
+    // still warned of.
+    void deletedLineTakesItsWarning() {
+        addLine(expired_, u"1瓶"_s);
+        addLine(stocked_, u"12盒"_s);
+        QVERIFY(page_->标签库存提示->text().startsWith(u"库存不足：阿莫西林胶囊"_s));
+        page_->高级表格2->setCursorRow(2);
+        QTest::mouseClick(page_->按钮删除, Qt::LeftButton);
+        QCOMPARE(page_->高级表格2->rowCountWithTitle(), 2);
+        QCOMPARE(page_->标签库存提示->text(),
+                 u"效期提示：复方甘草片 现有批次均已过期（效期 2024-02-29）"_s);
+        page_->高级表格2->setCursorRow(1);
+        QTest::mouseClick(page_->按钮删除, Qt::LeftButton);
+        QCOMPARE(page_->标签库存提示->text(), QString());
+        QVERIFY(notices_->notices.isEmpty());
+    }
 };
 
 class HerbalWarningTest : public PageTestCase<HerbalPage> {
@@ -120,6 +147,24 @@ class HerbalWarningTest : public PageTestCase<HerbalPage> {
         QVERIFY(label.top() > page_->高级表格5->geometry().bottom());
         QVERIFY(label.bottom() < page_->分组框9->geometry().top());
         QTest::mouseClick(page_->按钮清空中药, Qt::LeftButton);
+        QCOMPARE(page_->标签库存提示中药->text(), QString());
+    }
+
+    void copiedLinesAreWarnedOf() {
+        // One dose, as the page already holds: the dose count does not change.
+        QVERIFY(page_->appendCopiedLines({herbalLine(herb_, u"150g"_s)}, u"水煎服"_s, u"1"_s));
+        QCOMPARE(page_->标签库存提示中药->text(),
+                 u"库存不足：黄芪 现有 100g，本处方需 150g（最近效期 2025-09-30）"_s);
+    }
+
+    void deletedLineTakesItsWarning() {
+        page_->编辑框中药id->setText(QString::number(herb_));
+        typeText(page_->编辑框药品数量中药, u"150"_s);
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+        QVERIFY(page_->标签库存提示中药->text().startsWith(u"库存不足：黄芪"_s));
+        page_->高级表格5->setCursorRow(1);
+        QTest::mouseClick(page_->按钮删除中药, Qt::LeftButton);
+        QCOMPARE(page_->高级表格5->rowCountWithTitle(), 1);
         QCOMPARE(page_->标签库存提示中药->text(), QString());
     }
 };

@@ -49,9 +49,13 @@ class StockLedgerTest : public QObject {
     void visitTakesFromTheEarliestBatchesFirst();
     void figuresEqualHandWrittenLedgerSums();
     void herbalLinesCountGramsTimesDoses();
+    void dispensingAgreesWithTheCounter_data();
+    void dispensingAgreesWithTheCounter();
+    void staleSaveWritesNoLedgerRow();
     void failedSaveLeavesTheLedgerUntouched_data();
     void failedSaveLeavesTheLedgerUntouched();
     void failedReceiptWritesNothing();
+    void receiptOfADrugRenamedSinceIsRefused();
     void stocktakeSetsTheCountedQuantity();
     void firstStocktakeSetsTheOpeningStock();
     void writeOffRemovesTheBatchRemainder();
@@ -324,6 +328,68 @@ void StockLedgerTest::herbalLinesCountGramsTimesDoses() {
     QCOMPARE(figures.onHand, handSum(u"YID = "_s + QString::number(herb)));
 }
 
+void StockLedgerTest::dispensingAgreesWithTheCounter_data() {
+    QTest::addColumn<QString>("herbAmount");
+    QTest::addColumn<QString>("doses");
+    QTest::addColumn<QString>("westernQuantity");
+    QTest::newRow("whole grams") << u"10g"_s << u"7"_s << u"2盒"_s;
+    QTest::newRow("a tenth of a gram") << u"2.5g"_s << u"3"_s << u"2.5盒"_s;
+    QTest::newRow("full-width digits") << u"１２ｇ"_s << u"２"_s << u"３盒"_s;
+    // Lines copied from an older visit or template keep their text as it
+    // was stored, hundredths of a gram too.
+    QTest::newRow("hundredths of a gram, copied") << u"0.15g"_s << u"7"_s << u"1盒"_s;
+    QTest::newRow("half a tenth, copied") << u"0.05g"_s << u"3"_s << u"1盒"_s;
+    QTest::newRow("a quarter gram, copied") << u"1.25g"_s << u"1"_s << u"1盒"_s;
+}
+
+// What a save dispenses by the ledger is what it adds to 出库量, line for
+// line: herbs grams times doses, western drugs whole units.
+void StockLedgerTest::dispensingAgreesWithTheCounter() {
+    QFETCH(QString, herbAmount);
+    QFETCH(QString, doses);
+    QFETCH(QString, westernQuantity);
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s);
+    const qint64 herb = addHerb(u"黄芪"_s);
+    receiveBatch(drug, u"2025-06-30"_s, 50);
+    receiveBatch(herb, u"2025-06-30"_s, 500);
+    QVERIFY(saveAt(visitWith({westernLine(drug, westernQuantity)}, {herbalLine(herb, herbAmount)},
+                             doses),
+                   kMorning)
+                .saved);
+    for (const qint64 id : {drug, herb}) {
+        const QString ofDrug = u"YID = "_s + QString::number(id);
+        const double counter =
+            raw(u"select 出库量 from 药品表 where "_s + ofDrug).value(0).toDouble();
+        QCOMPARE(-handSum(ofDrug + u" and 类型 = '发药'"_s), stock::tenthsOfStored(counter));
+    }
+}
+
+// A save refused because the bound patient or a drug's name no longer
+// matches the file writes no ledger row, as it writes no visit.
+void StockLedgerTest::staleSaveWritesNoLedgerRow() {
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s);
+    const qint64 herb = addHerb(u"黄芪"_s);
+    receiveBatch(drug, u"2025-06-30"_s, 50);
+    receiveBatch(herb, u"2025-06-30"_s, 500);
+    const QStringList before =
+        raw(u"select LSID||'|'||ifnull(PCID,'')||'|'||数量||'|'||类型 from 库存流水"_s);
+
+    VisitRecord renamedPatient =
+        visitWith({westernLine(drug, u"2盒"_s)}, {herbalLine(herb, u"10g"_s)}, u"3"_s);
+    renamedPatient.name = u"李四"_s;
+    VisitRecord renamedDrug =
+        visitWith({westernLine(drug, u"2盒"_s)}, {herbalLine(herb, u"10g"_s)});
+    renamedDrug.herbal[0][1] = u"党参"_s;
+    for (const VisitRecord &visit : {renamedPatient, renamedDrug}) {
+        const VisitSaveResult result = saveAt(visit, kMorning);
+        QVERIFY(!result.saved);
+        QVERIFY(result.stale);
+        QCOMPARE(raw(u"select LSID||'|'||ifnull(PCID,'')||'|'||数量||'|'||类型 from 库存流水"_s),
+                 before);
+    }
+    QCOMPARE(raw(u"select count(*) from 接诊记录"_s), QStringList{u"0"_s});
+}
+
 void StockLedgerTest::failedSaveLeavesTheLedgerUntouched_data() {
     QTest::addColumn<QString>("refusedTable");
     QTest::newRow("the visit row refused") << u"接诊记录"_s;
@@ -357,13 +423,40 @@ void StockLedgerTest::failedReceiptWritesNothing() {
         "begin select raise(abort, 'refused'); end"_s);
     ClinicDatabase db;
     QVERIFY(db.open());
-    stock::ReceiptLine small{drug, u"A"_s, QDate(2025, 1, 1), 50, QString(), QString()};
-    stock::ReceiptLine big{drug, u"B"_s, QDate(2025, 1, 1), 200, QString(), QString()};
+    stock::ReceiptLine small{drug, u"A"_s, QDate(2025, 1, 1), 50, QString(), QString(), QString()};
+    stock::ReceiptLine big{drug, u"B"_s, QDate(2025, 1, 1), 200, QString(), QString(), QString()};
     const stock::StockWriteResult result = stock::receive(db, {small, big}, kMorning, u"admin"_s);
     QVERIFY(!result.done);
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(raw(u"select count(*) from 药品批次"_s), QStringList{u"0"_s});
     QCOMPARE(ledgerCount(), u"0"_s);
+}
+
+// A receipt names the drugs as they were picked; a restore may since have
+// given a picked key to another drug. The save checks the names inside its
+// transaction and writes nothing when one no longer matches.
+void StockLedgerTest::receiptOfADrugRenamedSinceIsRefused() {
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s);
+    const qint64 other = addDrug(u"维生素C片"_s);
+    stock::ReceiptLine first{drug,      u"A"_s,    QDate(2025, 1, 1), 50,
+                             QString(), QString(), u"阿莫西林胶囊"_s};
+    stock::ReceiptLine second{other,     u"B"_s,    QDate(2025, 1, 1), 20,
+                              QString(), QString(), u"维生素C片"_s};
+    raw(u"update 药品表 set 商品名 = '头孢克肟片' where YID = "_s + QString::number(other));
+    ClinicDatabase db;
+    QVERIFY(db.open());
+    const stock::StockWriteResult refused =
+        stock::receive(db, {first, second}, kMorning, u"admin"_s);
+    QVERIFY(!refused.done);
+    QCOMPARE(refused.error,
+             u"药品目录中编号 %1 的药品现在是“头孢克肟片”，不是入库单中的“维生素C片”，"
+             "可能刚恢复过数据。请删除这一行后重新添加该药品。"_s.arg(other));
+    QCOMPARE(raw(u"select count(*) from 药品批次"_s), QStringList{u"0"_s});
+    QCOMPARE(ledgerCount(), u"0"_s);
+    // The names as the catalog holds them pass.
+    second.name = u"头孢克肟片"_s;
+    QVERIFY(stock::receive(db, {first, second}, kMorning, u"admin"_s).done);
+    QCOMPARE(ledgerCount(), u"2"_s);
 }
 
 void StockLedgerTest::stocktakeSetsTheCountedQuantity() {

@@ -313,8 +313,9 @@ void StockWindowsTest::stocktakeFromTheWindow() {
     QCOMPARE(notices_->lastText(), u"盘点已保存！"_s);
     QCOMPARE(raw(u"select 数量||'|'||备注 from 库存流水 where 类型 = '盘点'"_s),
              QStringList{u"-2|月底盘点"_s});
-    // The list shows the counted stock at once.
+    // The list shows the counted stock at once, and stays on the drug.
     QCOMPARE(rowTexts(window, u"阿莫西林胶囊"_s)[3], u"22"_s);
+    QCOMPARE(window.高级表格1->cursorRow(), rowOf(window, u"阿莫西林胶囊"_s));
 }
 
 void StockWindowsTest::writeOffOfTheExpiredBatch() {

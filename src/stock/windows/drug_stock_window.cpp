@@ -162,7 +162,17 @@ void DrugStockWindow::setFilter(StockFilter filter) {
 }
 
 void DrugStockWindow::reload() {
+    // The list read anew stays on the drug the doctor was at, while it is
+    // still listed.
+    const qint64 kept = cursorDrugId();
     loadList(编辑框药品名称->text(), filter());
+    const int id = rows_.columnIndex(QStringLiteral("YID"));
+    if (kept <= 0 || id < 0) return;
+    for (int row = 0; row < rows_.rowCount(); ++row)
+        if (rows_.integer(row, id) == kept) {
+            高级表格1->setCursorRow(row + 1);
+            return;
+        }
 }
 
 void DrugStockWindow::loadList(const QString &searchText, StockFilter filter) {

@@ -146,7 +146,7 @@ void StockReceiveDialog::lookupDrug(const QString &idText) {
 void StockReceiveDialog::addLine() {
     const qint64 drugId = 编辑框药品名称->text().isEmpty() ? 0 : 编辑框药品id->text().toLongLong();
     QString refusal;
-    const std::optional<stock::ReceiptLine> line =
+    std::optional<stock::ReceiptLine> line =
         stock::checkReceiptLine({drugId, 编辑框批号->text(), 编辑框有效期->text(),
                                  编辑框数量->text(), 编辑框进价->text(), 编辑框供货单位->text()},
                                 clinicNow().date(), &refusal);
@@ -155,6 +155,8 @@ void StockReceiveDialog::addLine() {
         showNotice(this, refusal, NoticeIcon::Error, NoticeTitle);
         return;
     }
+    // Saving checks the drug still bears the name it was picked by.
+    line->name = 编辑框药品名称->text();
     lines_ << *line;
     const int row = 高级表格1->rowCountWithTitle();
     高级表格1->setRowCountWithTitle(row + 1);
