@@ -27,7 +27,7 @@ QString stockTableSql(const QString &searchText, const QDate &today) {
             "清单 as (select d.YID as YID, d.商品名 as 商品名, d.规格 as 规格, d.单位 as 单位, "
             "d.类别 as 类别, ifnull(a.库存, 0) as 库存, a.YID is not null as 有流水, "
             "s.库存下限 as 库存下限, e.最近效期 as 最近效期, "
-            "ifnull(a.库存, 0) < ifnull(s.库存下限, 0) as 低于下限, "
+            "ifnull(s.库存下限 is not null and ifnull(a.库存, 0) < s.库存下限, 0) as 低于下限, "
             "ifnull(e.未过期效期 <= date(%1, '+' || ifnull(s.预警天数, 90) || ' days'), 0) "
             "as 近效期, "
             "ifnull(e.最近效期 < %1, 0) as 已过期 "
@@ -115,11 +115,11 @@ std::optional<DrugStock> readDrugStock(ClinicDatabase &db, qint64 drugId, bool *
     stock.unit = stockUnit(stock.category, drug.text(0, 2));
 
     const ResultSet sums = db.query(
-        QStringLiteral("select count(*), total(数量), total(case when PCID is null then 数量 end) "
-                       "from 库存流水 where YID = ") +
+        QStringLiteral("select count(case when 类型 <> '发药' then 1 end), total(数量), "
+                       "total(case when PCID is null then 数量 end) from 库存流水 where YID = ") +
         id);
     if (!sums.ok()) return std::nullopt;
-    stock.hasLedger = sums.integer(0, 0) > 0;
+    stock.stockEntered = sums.integer(0, 0) > 0;
     stock.onHand = tenthsOfStored(sums.real(0, 1));
     stock.unbatched = tenthsOfStored(sums.real(0, 2));
 
@@ -168,7 +168,7 @@ QString batchStatus(const BatchStock &batch, int warningDays, const QDate &today
 // ---- Warnings at reception --------------------------------------------
 
 QString dispensingWarning(const DrugStock &stock, Tenths needed, const QDate &today) {
-    if (!stock.hasLedger || needed <= 0) return QString();
+    if (!stock.stockEntered || needed <= 0) return QString();
     QString earliest, expiredUntil;
     bool anyStocked = false, anyGood = false;
     for (const BatchStock &batch : stock.batches) {

@@ -66,7 +66,10 @@ struct DrugStock {
     qint64 drugId = 0;
     QString name, packing, category;
     QString unit;  // the unit the stock is counted in
-    bool hasLedger = false;
+    // A receipt, a stocktake or a write-off has entered its stock. Until then
+    // its dispensing rows alone (a clinic that does not keep stock of it)
+    // warn of nothing.
+    bool stockEntered = false;
     Tenths onHand = 0;          // every ledger row of the drug
     Tenths unbatched = 0;       // the rows without a batch
     QList<BatchStock> batches;  // earliest expiry first

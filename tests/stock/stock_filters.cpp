@@ -75,8 +75,9 @@ QString handFilter(StockFilter filter, const QDate &today) {
         case StockFilter::All:
             return u"1"_s;
         case StockFilter::BelowLevel:
+            // Only a drug given a level can be below it.
             return u"(select ifnull(sum(数量), 0) from 库存流水 l where l.YID = d.YID) < "
-                   "ifnull((select 库存下限 from 库存设置 s where s.YID = d.YID), 0)"_s;
+                   "(select 库存下限 from 库存设置 s where s.YID = d.YID)"_s;
         case StockFilter::Expired:
             return u"exists (select 1 from 药品批次 p where p.YID = d.YID and p.有效期 < "_s + day +
                    u" and "_s + batchStock + u')';
@@ -158,8 +159,7 @@ void StockFiltersTest::filtersOnTheFirstDay_data() {
     QTest::addColumn<QStringList>("names");  // in the order they were added
     const QDate first(2024, 3, 5);
     QTest::newRow("低于下限") << first << int(StockFilter::BelowLevel)
-                              << QStringList{u"低于下限"_s, u"负库存"_s, u"未建账有下限"_s,
-                                             u"黄芪"_s};
+                              << QStringList{u"低于下限"_s, u"未建账有下限"_s, u"黄芪"_s};
     QTest::newRow("近效期") << first << int(StockFilter::NearExpiry)
                             << QStringList{u"近效期"_s, u"恰九十天"_s, u"今天到期"_s};
     QTest::newRow("已过期") << first << int(StockFilter::Expired) << QStringList{u"已过期"_s};

@@ -494,14 +494,14 @@ void StockLedgerTest::stocktakeSetsTheCountedQuantity() {
 
 void StockLedgerTest::firstStocktakeSetsTheOpeningStock() {
     const qint64 drug = addDrug(u"板蓝根颗粒"_s);
-    QVERIFY(!drugStock(drug).hasLedger);
+    QVERIFY(!drugStock(drug).stockEntered);
     ClinicDatabase db;
     QVERIFY(db.open());
     QVERIFY(stock::stocktake(db, drug, {{0, 400}}, u"期初库存"_s, kMorning, u"admin"_s).done);
     QCOMPARE(raw(u"select ifnull(PCID,'-')||'|'||数量||'|'||类型 from 库存流水"_s),
              QStringList{u"-|40|盘点"_s});
     const stock::DrugStock figures = drugStock(drug);
-    QVERIFY(figures.hasLedger);
+    QVERIFY(figures.stockEntered);
     QCOMPARE(figures.onHand, Tenths(400));
     QCOMPARE(figures.unbatched, Tenths(400));
     // Dispensing a drug without batches draws on that stock.
@@ -553,7 +553,12 @@ void StockLedgerTest::dispensingWarnings_data() {
         << u"expired"_s << u"1盒"_s
         << u"效期提示：阿莫西林胶囊 现有批次均已过期（效期 2024-01-31 至 2024-02-29）"_s;
     QTest::newRow("stock gone below zero")
-        << u"negative"_s << u"1盒"_s << u"库存不足：阿莫西林胶囊 现有 -2盒，本处方需 1盒"_s;
+        << u"negative"_s << u"1盒"_s
+        << u"库存不足：阿莫西林胶囊 现有 -2盒，本处方需 1盒"_s;
+    // A clinic that never entered this drug's stock is not warned on every
+    // line by the dispensing rows its visits wrote.
+    QTest::newRow("only dispensed, stock never entered: no warning")
+        << u"dispensed"_s << u"1盒"_s << QString();
 }
 
 void StockLedgerTest::dispensingWarnings() {
@@ -568,6 +573,9 @@ void StockLedgerTest::dispensingWarnings() {
         receiveBatch(drug, u"2024-01-31"_s, 3, {}, past);
         receiveBatch(drug, u"2024-02-29"_s, 3, {}, past);
     } else if (setUp == u"negative"_s) {
+        receiveBatch(drug, u"2024-09-30"_s, 1);
+        QVERIFY(saveAt(visitWith({westernLine(drug, u"3盒"_s)}), kMorning).saved);
+    } else if (setUp == u"dispensed"_s) {
         QVERIFY(saveAt(visitWith({westernLine(drug, u"2盒"_s)}), kMorning).saved);
     }
     QCOMPARE(stock::pageLineWarning(QString::number(drug), {westernLine(drug, quantity)}, false,

@@ -33,9 +33,9 @@ StocktakeDialog::StocktakeDialog(qint64 drugId, QWidget *parent) : QDialog(paren
     标签药品 =
         named(new QLabel(stock_windows::drugHeading(drug_), this), QStringLiteral("标签药品"));
     layout->addWidget(标签药品);
-    if (!drug_.hasLedger)
+    if (!drug_.stockEntered)
         layout->addWidget(
-            new QLabel(QStringLiteral("该药品还没有库存记录：填写实盘数量即为期初库存。"), this));
+            new QLabel(QStringLiteral("该药品还没有录入库存：填写实盘数量即为期初库存。"), this));
 
     auto *area = new QScrollArea(this);
     auto *table = new QWidget(area);
@@ -70,7 +70,7 @@ StocktakeDialog::StocktakeDialog(qint64 drugId, QWidget *parent) : QDialog(paren
     组合框盘点原因->setEditable(true);
     组合框盘点原因->addItems({QStringLiteral("定期盘点"), QStringLiteral("期初库存"),
                               QStringLiteral("计数差错"), QStringLiteral("其他")});
-    if (!drug_.hasLedger) 组合框盘点原因->setCurrentIndex(1);
+    if (!drug_.stockEntered) 组合框盘点原因->setCurrentIndex(1);
     reasonRow->addWidget(组合框盘点原因, 1);
     layout->addLayout(reasonRow);
 
