@@ -553,8 +553,7 @@ void StockLedgerTest::dispensingWarnings_data() {
         << u"expired"_s << u"1盒"_s
         << u"效期提示：阿莫西林胶囊 现有批次均已过期（效期 2024-01-31 至 2024-02-29）"_s;
     QTest::newRow("stock gone below zero")
-        << u"negative"_s << u"1盒"_s
-        << u"库存不足：阿莫西林胶囊 现有 -2盒，本处方需 1盒"_s;
+        << u"negative"_s << u"1盒"_s << u"库存不足：阿莫西林胶囊 现有 -2盒，本处方需 1盒"_s;
     // A clinic that never entered this drug's stock is not warned on every
     // line by the dispensing rows its visits wrote.
     QTest::newRow("only dispensed, stock never entered: no warning")

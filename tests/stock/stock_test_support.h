@@ -69,8 +69,13 @@ inline QString drugName(qint64 drugId) {
 }
 
 inline QStringList westernLine(qint64 drugId, const QString &quantity) {
-    return {QString::number(drugId), drugName(drugId), u"规格"_s, quantity, u"0.5g"_s,
-            u"口服 日三次"_s,        u"1"_s};
+    return {QString::number(drugId),
+            drugName(drugId),
+            u"规格"_s,
+            quantity,
+            u"0.5g"_s,
+            u"口服 日三次"_s,
+            u"1"_s};
 }
 
 inline QStringList herbalLine(qint64 drugId, const QString &amount) {

@@ -34,17 +34,11 @@ StockSettingDialog::StockSettingDialog(qint64 drugId, QWidget *parent) : QDialog
     编辑框预警天数->setText(QString::number(drug_.warningDays));
     form->addRow(QStringLiteral("效期预警天数"), 编辑框预警天数);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    按钮保存 = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮保存"));
-    按钮取消 = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("按钮取消"));
-    按钮保存->setAutoDefault(false);
-    按钮取消->setAutoDefault(false);
-    buttons->addWidget(按钮保存);
-    buttons->addWidget(按钮取消);
-    layout->addLayout(buttons);
+    const stock_windows::DialogButtons buttons =
+        stock_windows::addDialogButtons(this, layout, QStringLiteral("保存"));
+    按钮保存 = buttons.action;
+    按钮取消 = buttons.cancel;
     connect(按钮保存, &QPushButton::clicked, this, &StockSettingDialog::save);
-    connect(按钮取消, &QPushButton::clicked, this, &StockSettingDialog::reject);
     resize(460, sizeHint().height());
 }
 

@@ -5,6 +5,9 @@
 
 #include "stock/stock_queries.h"
 
+class QBoxLayout;
+class QDialog;
+class QPushButton;
 class QWidget;
 
 // What the stock's dialogs share.
@@ -17,5 +20,14 @@ std::optional<stock::DrugStock> readDrug(qint64 drugId, QWidget *parent);
 
 // The line above a dialog: name, packing and stock on hand.
 QString drugHeading(const stock::DrugStock &drug);
+
+// The dialog's bottom row, right-aligned: its action button (text, named
+// 按钮<text>) and 按钮取消, which rejects. Neither is the default: Enter in a
+// box must not act.
+struct DialogButtons {
+    QPushButton *action;
+    QPushButton *cancel;
+};
+DialogButtons addDialogButtons(QDialog *dialog, QBoxLayout *layout, const QString &actionText);
 
 }  // namespace stock_windows

@@ -60,18 +60,12 @@ StockWriteOffDialog::StockWriteOffDialog(qint64 drugId, qint64 batchId, QWidget 
                               QStringLiteral("霉变受潮"), QStringLiteral("其他")});
     form->addRow(QStringLiteral("报损原因"), 组合框报损原因);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    按钮报损 = named(new QPushButton(QStringLiteral("报损"), this), QStringLiteral("按钮报损"));
-    按钮取消 = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("按钮取消"));
-    按钮报损->setAutoDefault(false);
-    按钮取消->setAutoDefault(false);
-    buttons->addWidget(按钮报损);
-    buttons->addWidget(按钮取消);
-    layout->addLayout(buttons);
+    const stock_windows::DialogButtons buttons =
+        stock_windows::addDialogButtons(this, layout, QStringLiteral("报损"));
+    按钮报损 = buttons.action;
+    按钮取消 = buttons.cancel;
     connect(组合框批次, &QComboBox::currentIndexChanged, this, &StockWriteOffDialog::onBatchChosen);
     connect(按钮报损, &QPushButton::clicked, this, &StockWriteOffDialog::save);
-    connect(按钮取消, &QPushButton::clicked, this, &StockWriteOffDialog::reject);
     onBatchChosen();
     resize(520, sizeHint().height());
 }

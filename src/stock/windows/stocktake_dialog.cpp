@@ -74,17 +74,11 @@ StocktakeDialog::StocktakeDialog(qint64 drugId, QWidget *parent) : QDialog(paren
     reasonRow->addWidget(组合框盘点原因, 1);
     layout->addLayout(reasonRow);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    按钮保存 = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮保存"));
-    按钮取消 = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("按钮取消"));
-    按钮保存->setAutoDefault(false);
-    按钮取消->setAutoDefault(false);
-    buttons->addWidget(按钮保存);
-    buttons->addWidget(按钮取消);
-    layout->addLayout(buttons);
+    const stock_windows::DialogButtons buttons =
+        stock_windows::addDialogButtons(this, layout, QStringLiteral("保存"));
+    按钮保存 = buttons.action;
+    按钮取消 = buttons.cancel;
     connect(按钮保存, &QPushButton::clicked, this, &StocktakeDialog::save);
-    connect(按钮取消, &QPushButton::clicked, this, &StocktakeDialog::reject);
     resize(560, 320 + 28 * std::min<int>(int(lines_.size()), 8));
     if (!实盘框.isEmpty()) 实盘框.first()->setFocus();
 }
