@@ -79,9 +79,10 @@ QVector<TableModel::CellFunction> visitCells(const ResultSet &rows) {
     const int date = at(u"日期"), age = at(u"年龄"), ageUnit = at(u"岁月"),
               systolic = at(u"收缩压"), diastolic = at(u"舒张压"), paid = at(u"实际入账");
     QVector<TableModel::CellFunction> cells(kVisitColumnCount);
-    // Counted down: the newest visit, listed first, carries the count.
+    // Counted down: the newest visit, listed first, carries the count, known
+    // once every row is read.
     cells[kNumber] = [](const ResultSet &r, int row) {
-        return QString::number(r.rowCount() - row);
+        return r.complete() ? QString::number(r.rowCount() - row) : QString();
     };
     cells[kVisitId] = plain(at(u"JZID"));
     cells[kVisitTime] = [date](const ResultSet &r, int row) {
@@ -103,6 +104,14 @@ QVector<TableModel::CellFunction> visitCells(const ResultSet &rows) {
     cells[kCharge] = [paid](const ResultSet &r, int row) { return moneyText(r.text(row, paid)); };
     cells[kDoctor] = plain(at(u"医生"));
     return cells;
+}
+
+QStringList visitListColumnNames() {
+    return {QStringLiteral("JZID"),     QStringLiteral("日期"),     QStringLiteral("姓名"),
+            QStringLiteral("性别"),     QStringLiteral("年龄"),     QStringLiteral("岁月"),
+            QStringLiteral("住址"),     QStringLiteral("体温"),     QStringLiteral("心率"),
+            QStringLiteral("收缩压"),   QStringLiteral("舒张压"),   QStringLiteral("血糖"),
+            QStringLiteral("初步诊断"), QStringLiteral("实际入账"), QStringLiteral("医生")};
 }
 
 namespace {

@@ -68,6 +68,8 @@ QList<ListGrid::Column> visitColumns();
 // The text of each column for the rows of a "select * from 接诊记录" query;
 // the columns are found by name once, in the set given.
 QVector<TableModel::CellFunction> visitCells(const ResultSet &rows);
+// The stored columns those cells read: all a list of visits keeps of a row.
+QStringList visitListColumnNames();
 
 // A stored date-time as the lists show it (YYYY-MM-DD HH:MM:SS) and as the
 // prints give its day (YYYY-MM-DD). A text already in that form is taken as
