@@ -51,6 +51,37 @@ QString advancedQuerySql(const QStringList &clauses) {
     return sql + QStringLiteral(" and 删除 = '假' order by JZID desc");
 }
 
+QString keyOrderedSql(const QString &sql, const QDate &oldest, const QDate &newest, qint64 visits,
+                      qint64 minimumVisits) {
+    // The date condition is the last one of the text; a typed text holding
+    // the same words stands inside a literal, its quotes doubled, so that
+    // "日期 between '" cannot match inside it.
+    static const QString condition = QStringLiteral("日期 between '");
+    const qsizetype at = sql.lastIndexOf(condition);
+    if (at < 0 || visits < minimumVisits || !oldest.isValid() || !newest.isValid()) return sql;
+    const QDate first = QDate::fromString(sql.mid(at + condition.size(), 10), Qt::ISODate);
+    const qsizetype second = sql.indexOf(QStringLiteral(" and '"), at + condition.size());
+    if (!first.isValid() || second < 0) return sql;
+    const QDate last = QDate::fromString(sql.mid(second + 6, 10), Qt::ISODate);
+    if (!last.isValid()) return sql;
+    // The range runs from the first day's midnight to the last one's.
+    const qint64 span = oldest.daysTo(newest) + 1;
+    const QDate from = std::max(first, oldest), to = std::min(last, newest.addDays(1));
+    const qint64 covered = std::max<qint64>(0, from.daysTo(to));
+    if (covered * 2 < span) return sql;
+    return sql.left(at) + u'+' + sql.mid(at);
+}
+
+QString keyOrderedSql(ClinicDatabase &db, const QString &sql) {
+    const ResultSet file =
+        db.query(QStringLiteral("select (select min(日期) from 接诊记录), (select max(日期) from "
+                                "接诊记录), (select max(JZID) from 接诊记录)"));
+    if (!file.ok() || file.rowCount() != 1) return sql;
+    return keyOrderedSql(sql, QDate::fromString(file.text(0, 0).left(10), Qt::ISODate),
+                         QDate::fromString(file.text(0, 1).left(10), Qt::ISODate),
+                         file.integer(0, 2));
+}
+
 QList<ListGrid::Column> visitColumns() {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     return {{QStringLiteral("序号"), 70, Qt::AlignCenter},

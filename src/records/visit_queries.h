@@ -46,6 +46,19 @@ QStringList advancedClauses(const AdvancedCriteria &criteria);
 // The list of the twelve clauses.
 QString advancedQuerySql(const QStringList &clauses);
 
+// The query of a visit list, to be read in the key's order: over a range
+// that takes in most of the file's days, SQLite would read the visits
+// through the date index and sort them all before giving the first, so the
+// date condition is kept off the index (a unary +, which gives the same
+// rows) and the visits are walked newest first with no sort. A file of
+// fewer than minimumVisits visits sorts too fast to matter and keeps the
+// text as it is. oldest and newest are the file's first and last visit days.
+QString keyOrderedSql(const QString &sql, const QDate &oldest, const QDate &newest, qint64 visits,
+                      qint64 minimumVisits = 20000);
+// The same, with the file's days and visit count read from the file (three
+// index lookups); the text as it is when they cannot be read.
+QString keyOrderedSql(ClinicDatabase &db, const QString &sql);
+
 // Columns of the visit list.
 enum VisitColumn {
     kNumber = 0,

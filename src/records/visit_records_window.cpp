@@ -116,7 +116,12 @@ void VisitRecordsWindow::runQuery() {
     // showed.
     // The first screen shows at once; the rest of the visits follow while
     // the doctor reads it, and a new query stops them.
-    auto reader = std::make_unique<RowReader>(querySql());
+    QString sql = querySql();
+    {
+        ClinicDatabase db;
+        if (db.open()) sql = records::keyOrderedSql(db, sql);
+    }
+    auto reader = std::make_unique<RowReader>(sql);
     reader->keepColumns(records::visitListColumnNames());
     reader->start();
     QVector<TableModel::CellFunction> cells = records::visitCells(reader->rows());

@@ -203,6 +203,41 @@ class IncrementalListsTest : public WindowTestCase {
         QCOMPARE(grid.rowCountWithTitle(), full.size() + 1);
     }
 
+    // Over most of the file's days the visits are walked newest first with no
+    // sort (the first screen does not wait for every visit); the rows stay
+    // the same. A narrow range keeps the date index.
+    void keyOrderedSql_data() {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<bool>("walked");
+        QTest::newRow("whole history") << firstDay() << lastDay() << true;
+        QTest::newRow("most of it") << QDate(2024, 1, 20) << QDate(2024, 12, 31) << true;
+        QTest::newRow("one month") << QDate(2024, 3, 1) << QDate(2024, 3, 31) << false;
+        QTest::newRow("before every visit") << QDate(2020, 1, 1) << QDate(2023, 6, 1) << false;
+    }
+    void keyOrderedSql() {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(bool, walked);
+        const QString sql = records::simpleQuerySql(QStringLiteral("z"), first, last);
+        // The seeded visits run from 2024-01-01 for 625 days.
+        const QString ordered =
+            records::keyOrderedSql(sql, QDate(2024, 1, 1), QDate(2025, 9, 17), kSeededVisits, 0);
+        QCOMPARE(ordered != sql, walked);
+        ClinicDatabase db;
+        QVERIFY(db.open());
+        const ResultSet plan = db.query(QStringLiteral("explain query plan ") + ordered);
+        QVERIFY(plan.ok());
+        QString steps;
+        for (int row = 0; row < plan.rowCount(); ++row) steps += plan.text(row, 3) + u'\n';
+        QCOMPARE(steps.contains(QStringLiteral("TEMP B-TREE")), !walked);
+        const auto cells = [](const ResultSet &rows) { return records::visitCells(rows); };
+        QCOMPARE(fullRead(ordered, cells, records::kVisitColumnCount),
+                 fullRead(sql, cells, records::kVisitColumnCount));
+        // A small file keeps the text.
+        QCOMPARE(records::keyOrderedSql(sql, QDate(2024, 1, 1), QDate(2025, 9, 17), 3000), sql);
+    }
+
     // 全选 while the book still reads ticks and sums every debt of the
     // search, not only those shown yet; a write (settling) waits for no
     // reader of this program.
