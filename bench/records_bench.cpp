@@ -180,8 +180,15 @@ int main(int argc, char *argv[]) {
         window.日期框1->setDate(firstDay);
         window.日期框2->setDate(lastDay);
         visitQueryMode = simpleVisitQuery;
+        // The floor runs what the window runs: its query as the records
+        // module sets it to be read in the key's order.
+        ClinicDatabase db(path);
+        if (!db.open()) qFatal("cannot open the file");
+        const QString sql = records::keyOrderedSql(db, window.querySql());
+        db.close();
+        out << "  the window reads: " << sql << "\n";
         const Result whole = measure(
-            path, window.querySql(), records::visitListColumnNames(), [&] { window.runQuery(); },
+            path, sql, records::visitListColumnNames(), [&] { window.runQuery(); },
             *window.高级表格1);
         report(out, u"visit records, whole history"_s, whole, visits);
         const qint64 peak = residentKilobytes("VmHWM:"), now = residentKilobytes("VmRSS:");
