@@ -80,7 +80,8 @@ void DrugCatalogWindow::resizeEvent(QResizeEvent *event) {
 }
 
 bool DrugCatalogWindow::hasDataRows() const {
-    return 高级表格2->rowCountWithTitle() > 1;
+    // The rows shown tell it: a catalog still reading has its first ones.
+    return 高级表格2->tableModel()->dataRowCount() > 0;
 }
 
 void DrugCatalogWindow::onCursorMoved() {
