@@ -3,12 +3,16 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 #include "core/gb18030.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/database_file.h"
+#include "db/text_match.h"
 #include "ui/list_grid.h"
 #include "ui/table_model.h"
 
@@ -87,6 +91,95 @@ qint64 rawScan(const QString &path, const QString &sql, int *rows, int rowLimit)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return touched;
+}
+
+// The floor: same SQL, same LIKE, every shown stored cell decoded.
+qint64 rawRead(const QString &path, const QString &sql, const QStringList &shown, int *rows) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        qFatal("raw open failed");
+    installClinicLike(db);
+    const QByteArray bytes = gb18030::encode(sql);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
+        SQLITE_OK)
+        qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
+    std::vector<int> columns;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const char *name = sqlite3_column_name(statement, c);
+        if (shown.contains(gb18030::decode(name, qsizetype(qstrlen(name))))) columns.push_back(c);
+    }
+    qint64 sum = 0;
+    *rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int c : columns) {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+            const int length = sqlite3_column_bytes(statement, c);
+            sum += text ? gb18030::decode(text, length).size() : 0;
+        }
+        ++*rows;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return sum;
+}
+
+namespace {
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double milliseconds(const std::function<void()> &run) {
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+qint64 residentKilobytes(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ')[0].toLongLong();
+    return -1;
+}
+
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+Result measure(const QString &path, const QString &sql, const QStringList &shown,
+               const std::function<void()> &load, ListGrid &grid) {
+    std::vector<double> raw, first, full;
+    Result r;
+    qint64 sink = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        raw.push_back(milliseconds([&] { sink += rawRead(path, sql, shown, &r.rows); }));
+        first.push_back(milliseconds([&] {
+            load();
+            sink += grid.viewport()->grab().width();
+        }));
+        full.push_back(milliseconds([&] {
+            load();
+            sink += grid.viewport()->grab().width();
+            grid.tableModel()->finishReading();
+            sink += bench::readShownCells(grid);
+        }));
+        if (grid.rowCountWithTitle() != r.rows + 1)
+            qFatal("the window lists %d rows, the floor %d", grid.rowCountWithTitle() - 1, r.rows);
+    }
+    if (sink == 0) qFatal("nothing was read");
+    r.raw = median(raw);
+    r.first = median(first);
+    r.full = median(full);
+    return r;
 }
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class ListGrid;
@@ -42,5 +43,30 @@ QString freshRunDatabase(const QTemporaryDir &dir);
 // benchmarks that hand the path to widget-free functions; dir stays apart
 // from the run directory. A file that cannot be made ends the run.
 QString freshDatabase(const QTemporaryDir &dir);
+
+// ---- The honest floor of a list ----
+// A list's window against a bare sqlite3 connection with the clinic's own
+// LIKE registered on it, the window's very SQL text, every row stepped and
+// every shown stored cell copied out and decoded. Rounds are interleaved
+// (raw, first screen, full load, raw, ...); the medians count.
+constexpr int kRounds = 5;
+
+// The floor once: the sum of the decoded texts' lengths; *rows gets the rows.
+qint64 rawRead(const QString &path, const QString &sql, const QStringList &shown, int *rows);
+
+struct Result {
+    int rows = 0;
+    double raw = 0, first = 0, full = 0;
+};
+// first: load() returning and the list painted once; full: the same, then
+// the list read to its end and every shown cell of every row worked out.
+// Ends the run when the list and the floor differ in their rows.
+Result measure(const QString &path, const QString &sql, const QStringList &shown,
+               const std::function<void()> &load, ListGrid &grid);
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when unknown.
+qint64 residentKilobytes(const char *field);
+// Starts the high-water mark of resident memory afresh.
+void resetPeak();
 
 }  // namespace bench

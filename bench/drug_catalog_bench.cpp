@@ -1,14 +1,12 @@
-// How fast the drug catalog lists and searches 20 000 drugs, against a plain
-// sqlite3 loop over the same query in the same run.
+// The drug catalog against an honest floor, in the same run:
 //
-//   drug_catalog_bench [drugs]
+//   drug_catalog_bench [drugs]     (default 20 000)
 //
-// (a) raw: open, prepare, step every row, read every column's bytes, close;
-// (b) the catalog window reloading its list (open, query, close, grid, the
-//     cursor on the first row);
-// (c) a search by a pinyin fragment, raw with SQLite's byte-wise LIKE and
-//     through the window.
-// Each is run five times; the best run counts.
+// The catalog listing every drug and a search by a pinyin fragment, each
+// through the window's own loadList, against the floor of bench::measure:
+// the same SQL on a bare connection with the clinic's LIKE, every shown cell
+// (the catalog shows every stored column) decoded; interleaved rounds,
+// medians.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -23,6 +21,21 @@
 #include "synthetic_data.h"
 #include "ui/list_grid.h"
 
+namespace {
+
+void report(QTextStream &out, const QString &what, const bench::Result &r) {
+    out << what << ": " << r.rows << " rows, medians of " << bench::kRounds
+        << " interleaved rounds\n"
+        << "  raw floor, all rows decoded   " << bench::ms(r.raw, 1) << "\n"
+        << "  first screen painted          " << bench::ms(r.first, 1) << "\n"
+        << "  full load, shown cells        " << bench::ms(r.full, 1) << "\n"
+        << "  first screen / raw            " << QString::number(r.first / r.raw, 'f', 3) << "\n"
+        << "  full load / raw               " << QString::number(r.full / r.raw, 'f', 3) << "\n";
+    out.flush();
+}
+
+}  // namespace
+
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -35,25 +48,16 @@ int main(int argc, char *argv[]) {
     if (!synthetic::addDrugs(databasePath(), count, {}, &error)) qFatal("%s", qPrintable(error));
 
     DrugCatalogWindow window;
-    const QString all;
-    const QString fragment = QStringLiteral("amx");
-
-    int rawRows = 0;
-    const double raw = bench::bestMilliseconds(
-        [&] { bench::rawScan(databasePath(), catalogs::drugSearchSql(all), &rawRows); });
-    const double load = bench::bestMilliseconds([&] { window.loadList(all); });
-    const int listed = window.高级表格2->rowCountWithTitle() - 1;
-
-    int rawFound = 0;
-    const double rawSearch = bench::bestMilliseconds(
-        [&] { bench::rawScan(databasePath(), catalogs::drugSearchSql(fragment), &rawFound); });
-    const double search = bench::bestMilliseconds([&] { window.loadList(fragment); });
-    const int found = window.高级表格2->rowCountWithTitle() - 1;
-
-    out << "drugs: " << count << " (raw rows " << rawRows << ", listed " << listed << ")\n";
-    out << "list load / raw loop:      " << QString::number(load / raw, 'f', 2) << "  ("
-        << QString::number(load, 'f', 1) << " ms / " << QString::number(raw, 'f', 1) << " ms)\n";
-    out << "search '" << fragment << "' / raw loop: " << QString::number(search / rawSearch, 'f', 2)
-        << "  (found " << found << ", SQLite's own LIKE found " << rawFound << ")\n";
-    return listed == rawRows ? 0 : 1;
+    window.resize(1366, 728);
+    const QStringList shown = {
+        QStringLiteral("YID"),      QStringLiteral("商品名"),   QStringLiteral("规格"),
+        QStringLiteral("单位"),     QStringLiteral("常用剂量"), QStringLiteral("剂量单位"),
+        QStringLiteral("用法"),     QStringLiteral("价格"),     QStringLiteral("类别"),
+        QStringLiteral("拼音简码"), QStringLiteral("出库量"),   QStringLiteral("添加时间")};
+    for (const QString &search : {QString(), QStringLiteral("amx")})
+        report(out, QStringLiteral("drug catalog, search '") + search + u'\'',
+               bench::measure(
+                   databasePath(), catalogs::drugSearchSql(search), shown,
+                   [&] { window.loadList(search); }, *window.高级表格2));
+    return 0;
 }

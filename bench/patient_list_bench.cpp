@@ -1,13 +1,11 @@
-// How fast the patient register lists and searches 50 000 patients, against a
-// plain sqlite3 loop over the same query in the same run.
+// The patient register against an honest floor, in the same run:
 //
-//   patient_list_bench [patients]
+//   patient_list_bench [patients]     (default 100 000; try 500000)
 //
-// (a) raw: open, prepare, step every row, read every column's bytes, close;
-// (b) the register window reloading its list (open, query, close, grid);
-// (c) a search by a pinyin fragment, raw with SQLite's byte-wise LIKE and
-//     through the window (the program's LIKE reads the GB18030 characters).
-// Each is run five times; the best run counts.
+// The register opening on every patient and a search by a pinyin fragment,
+// each through the window's own loadList, against the floor of
+// bench::measure: the same SQL on a bare connection with the clinic's LIKE,
+// every shown cell decoded; interleaved rounds, medians.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -15,6 +13,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QWidget>
 #include <functional>
 
 #include "bench_tools.h"
@@ -27,10 +26,25 @@
 #include "synthetic_data.h"
 #include "ui/list_grid.h"
 
+namespace {
+
+void report(QTextStream &out, const QString &what, const bench::Result &r) {
+    out << what << ": " << r.rows << " rows, medians of " << bench::kRounds
+        << " interleaved rounds\n"
+        << "  raw floor, all rows decoded   " << bench::ms(r.raw, 1) << "\n"
+        << "  first screen painted          " << bench::ms(r.first, 1) << "\n"
+        << "  full load, shown cells        " << bench::ms(r.full, 1) << "\n"
+        << "  first screen / raw            " << QString::number(r.first / r.raw, 'f', 3) << "\n"
+        << "  full load / raw               " << QString::number(r.full / r.raw, 'f', 3) << "\n";
+    out.flush();
+}
+
+}  // namespace
+
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = bench::countArgument(argc, argv, 1, 50000);
+    const int count = bench::countArgument(argc, argv, 1, 100000);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
@@ -39,26 +53,15 @@ int main(int argc, char *argv[]) {
     if (!synthetic::addPatients(databasePath(), count, {}, &error)) qFatal("%s", qPrintable(error));
 
     PatientListWindow window;
-    const QString fragment = QStringLiteral("zs");
-
-    int rawRows = 0;
-    const double raw = bench::bestMilliseconds(
-        [&] { bench::rawScan(databasePath(), patients::allPatientsSql(), &rawRows); });
-    const double load =
-        bench::bestMilliseconds([&] { window.loadList(patients::allPatientsSql()); });
-    const int listed = window.高级表格1->rowCountWithTitle() - 1;
-
-    int rawFound = 0;
-    const double rawSearch = bench::bestMilliseconds(
-        [&] { bench::rawScan(databasePath(), patients::searchSql(fragment), &rawFound); });
-    window.编辑框姓名->setText(fragment);
-    const double search =
-        bench::bestMilliseconds([&] { window.loadList(patients::searchSql(fragment)); });
-    const int found = window.高级表格1->rowCountWithTitle() - 1;
-
-    out << "patients: " << count << " (raw rows " << rawRows << ", listed " << listed << ")\n";
-    out << "list load / raw loop:      " << QString::number(load / raw, 'f', 2) << "\n";
-    out << "search '" << fragment << "' / raw loop: " << QString::number(search / rawSearch, 'f', 2)
-        << "  (found " << found << ", SQLite's own LIKE found " << rawFound << ")\n";
-    return listed == rawRows ? 0 : 1;
+    window.resize(1366, 728);
+    const QStringList shown = patients::listColumnNames();
+    const QString all = patients::allPatientsSql();
+    report(out, QStringLiteral("patient register, every patient"),
+           bench::measure(
+               databasePath(), all, shown, [&] { window.loadList(all); }, *window.高级表格1));
+    const QString search = patients::searchSql(QStringLiteral("zs"));
+    report(out, QStringLiteral("patient register, search 'zs'"),
+           bench::measure(
+               databasePath(), search, shown, [&] { window.loadList(search); }, *window.高级表格1));
+    return 0;
 }

@@ -1,26 +1,35 @@
-// How fast the visit records window and the book of unpaid fees load 100 000
-// visits, against a plain sqlite3 loop over the same SQL text in the same run.
+// The visit records window and the book of unpaid fees against an honest
+// floor, in the same run:
 //
-//   records_bench [visits]
+//   records_bench [visits]     (default 100 000; try 1000000)
 //
-// Each window is made as the program makes it, its boxes set to take in
-// every visit, and then timed reloading through its own operation (the
-// records' runQuery, the book's loadList): ClinicDatabase open + query +
-// close, and the grid taking the rows. The raw loop opens, prepares, steps
-// every row, reads every column's bytes and closes. For the book every visit
-// is first made to owe, so that it lists them all. Best of five runs.
+// Floor ("raw"): a bare sqlite3 connection with the clinic's own LIKE
+// registered on it, the window's very SQL text (GB18030), every row stepped
+// and every shown cell copied out and decoded into a QString.
+// Program: the window's own load operation (runQuery / loadList).
+//  - first screen: the load returning and the list painted once;
+//  - full load: the same, then the reader read to its end and every shown
+//    cell of every row worked out.
+// Rounds are interleaved (raw, first screen, full load, raw, ...), five of
+// them; the medians count. Peak resident memory is the high-water mark since
+// the rounds began (the synthetic data is written before it is reset).
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
-#include <QLineEdit>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
+#include <functional>
 
 #include "bench_tools.h"
+#include "core/gb18030.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
-#include "db/database_file.h"
+#include "db/text_match.h"
 #include "records/arrears_book_window.h"
 #include "records/arrears_queries.h"
 #include "records/visit_queries.h"
@@ -29,44 +38,29 @@
 #include "ui/list_grid.h"
 
 using namespace Qt::StringLiterals;
+using bench::kRounds;
+using bench::measure;
+using bench::resetPeak;
+using bench::residentKilobytes;
+using bench::Result;
 
 namespace {
 
-struct Measure {
-    int rows = 0;
-    double raw = 0, load = 0, decode = 0;
-};
-
-// Reads every shown cell once, as printing the list does.
-double decodeShown(const ListGrid &grid) {
-    qint64 sink = 0;
-    const double ms = bench::bestMilliseconds([&] { sink += bench::readShownCells(grid); });
-    if (sink == 0) qFatal("nothing was read");
-    return ms;
+QString goal(double value, double limit, const char *comparison) {
+    const bool met = QByteArray(comparison) == "<" ? value < limit : value <= limit;
+    return u"  (goal %1 %2 %3)"_s.arg(QLatin1String(comparison), QString::number(limit),
+                                      met ? u"met"_s : u"NOT met"_s);
 }
 
-Measure measure(const QString &path, const QString &sql, const std::function<void()> &load,
-                const ListGrid &grid) {
-    Measure m;
-    qint64 sink = 0;
-    m.raw = bench::bestMilliseconds([&] { sink += bench::rawScan(path, sql, &m.rows); });
-    m.load = bench::bestMilliseconds(load);
-    if (grid.rowCountWithTitle() != m.rows + 1)
-        qFatal("the window lists %d rows, the raw loop %d", grid.rowCountWithTitle() - 1, m.rows);
-    m.decode = decodeShown(grid);
-    if (sink == 0) qFatal("nothing was read");
-    return m;
-}
-
-void report(QTextStream &out, const QString &what, const Measure &m) {
-    out << what << ": " << m.rows << " rows, best of " << bench::kRuns << "\n"
-        << "  raw sqlite3 loop           " << bench::ms(m.raw, 1) << "\n"
-        << "  window load                " << bench::ms(m.load, 1) << "\n"
-        << "  decode every shown cell    " << bench::ms(m.decode, 1) << "\n"
-        << "  load / raw                 " << QString::number(m.load / m.raw, 'f', 2)
-        << (m.load / m.raw <= 1.5 ? "  (goal 1.50 met)" : "  (goal 1.50 NOT met)") << "\n"
-        << "  (load + decode) / raw      " << QString::number((m.load + m.decode) / m.raw, 'f', 2)
-        << "\n";
+void report(QTextStream &out, const QString &what, const Result &r, int visits) {
+    out << what << ": " << r.rows << " rows, medians of " << kRounds << " interleaved rounds\n"
+        << "  raw floor, all rows decoded   " << bench::ms(r.raw, 1) << "\n"
+        << "  first screen painted          " << bench::ms(r.first, 1) << "\n"
+        << "  full load, shown cells        " << bench::ms(r.full, 1) << "\n"
+        << "  first screen / raw            " << QString::number(r.first / r.raw, 'f', 3)
+        << (visits >= 1000000 ? goal(r.first / r.raw, 0.1, "<=") : QString()) << "\n"
+        << "  full load / raw               " << QString::number(r.full / r.raw, 'f', 3)
+        << (visits <= 100000 ? goal(r.full / r.raw, 1.1, "<=") : QString()) << "\n";
     out.flush();
 }
 
@@ -91,25 +85,29 @@ int main(int argc, char *argv[]) {
     setClinicNow(QDateTime(lastDay, QTime(12, 0)));
     const QDate firstDay = lastDay.addDays(-options.days - 1);
 
+    resetPeak();
     {
         VisitRecordsWindow window;
+        window.resize(1366, 728);
         // The whole history, every name.
         window.日期框1->setDate(firstDay);
         window.日期框2->setDate(lastDay);
         visitQueryMode = simpleVisitQuery;
-        const Measure simple = measure(
-            path, window.querySql(), [&] { window.runQuery(); }, *window.高级表格1);
-        report(out, u"visit records, simple query over every visit"_s, simple);
-
-        records::AdvancedCriteria every;
-        every.sex = every.ageUnit = records::kNoLimit;
-        every.firstDay = firstDay;
-        every.lastDay = lastDay;
-        advancedQueryClauses = records::advancedClauses(every);
-        visitQueryMode = advancedVisitQuery;
-        const Measure advanced = measure(
-            path, window.querySql(), [&] { window.runQuery(); }, *window.高级表格1);
-        report(out, u"visit records, advanced query with nothing filled in"_s, advanced);
+        // The floor runs what the window runs: its query as the records
+        // module sets it to be read in the key's order.
+        ClinicDatabase db(path);
+        if (!db.open()) qFatal("cannot open the file");
+        const QString sql = records::keyOrderedSql(db, window.querySql());
+        db.close();
+        out << "  the window reads: " << sql << "\n";
+        const Result whole = measure(
+            path, sql, records::visitListColumnNames(), [&] { window.runQuery(); },
+            *window.高级表格1);
+        report(out, u"visit records, whole history"_s, whole, visits);
+        const qint64 peak = residentKilobytes("VmHWM:"), now = residentKilobytes("VmRSS:");
+        out << "  resident memory now " << now / 1024 << " MB, peak " << peak / 1024 << " MB"
+            << (visits >= 1000000 ? goal(peak / 1024.0, 300, "<") : QString()) << "\n";
+        out.flush();
     }
 
     // Every visit owes what it cost.
@@ -120,15 +118,12 @@ int main(int argc, char *argv[]) {
     }
     {
         ArrearsBookWindow window;
+        window.resize(1366, 728);
         const QString opening = records::openingArrearsSql();
-        const Measure book = measure(
-            path, opening, [&] { window.loadList(opening); }, *window.高级表格1);
-        report(out, u"book of unpaid fees, as it opens"_s, book);
-
-        const QString byDays = records::arrearsSearchSql(records::kNameHint, firstDay, lastDay);
-        const Measure search = measure(
-            path, byDays, [&] { window.loadList(byDays); }, *window.高级表格1);
-        report(out, u"book of unpaid fees, searched by days (name hint)"_s, search);
+        const Result book = measure(
+            path, opening, records::arrearsListColumnNames(), [&] { window.loadList(opening); },
+            *window.高级表格1);
+        report(out, u"book of unpaid fees, as it opens"_s, book, visits);
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "core/process_values.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "db/row_reader.h"
 #include "report/list_report.h"
 #include "ui/list_grid.h"
 #include "ui/named.h"
@@ -84,7 +85,8 @@ void DrugCatalogWindow::resizeEvent(QResizeEvent *event) {
 }
 
 bool DrugCatalogWindow::hasDataRows() const {
-    return 高级表格2->rowCountWithTitle() > 1;
+    // The rows shown tell it: a catalog still reading has its first ones.
+    return 高级表格2->tableModel()->dataRowCount() > 0;
 }
 
 void DrugCatalogWindow::onCursorMoved() {
@@ -105,9 +107,12 @@ void DrugCatalogWindow::loadList(const QString &searchText) {
                    NoticeIcon::None, kTitle);
         return;
     }
-    高级表格2->loadRows(db.query(drugSearchSql(searchText)), drugListCells());
-    onCursorMoved();
     db.close();
+    // The catalog's cells are read by position: every column is kept.
+    auto reader = std::make_unique<RowReader>(drugSearchSql(searchText));
+    reader->start();
+    高级表格2->loadReader(std::move(reader), drugListCells());
+    onCursorMoved();
 }
 
 void DrugCatalogWindow::onSearchClicked() {

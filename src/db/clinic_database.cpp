@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "db/added_tables.h"
 #include "db/money_sql.h"
+#include "db/row_reader.h"
 #include "db/text_match.h"
 
 namespace {
@@ -224,6 +225,8 @@ ResultSet ClinicDatabase::runQuery(const QString &sql, int rowLimit) {
 }
 
 bool ClinicDatabase::execute(const QString &sql) {
+    // A list still reading would hold the file against this statement.
+    RowReader::finishAll();
     sqlite3_stmt *statement = prepare(sql);
     if (!statement) return false;
     StatementGuard guard{statement};
@@ -336,6 +339,7 @@ bool ClinicDatabase::bindValues(sqlite3_stmt *statement, const FieldValues &valu
 
 bool ClinicDatabase::runWrite(const QString &sql, const FieldValues &values, qint64 key,
                               bool withKey) {
+    RowReader::finishAll();
     sqlite3_stmt *statement = prepare(sql);
     if (!statement) return false;
     StatementGuard guard{statement};

@@ -94,6 +94,7 @@ class ClinicDatabase {
     static constexpr int kKeystrokeWaitMilliseconds = 250;
 
   private:
+    friend class RowReader;
     ResultSet runQuery(const QString &sql, int rowLimit);
     sqlite3_stmt *prepare(const QString &sql);
     bool bindValues(sqlite3_stmt *statement, const FieldValues &values, int first = 1);

@@ -19,6 +19,9 @@ class ResultSet {
     // ClinicDatabase::failureReason().
     bool ok() const { return ok_; }
     const QString &failure() const { return failure_; }
+    // False while a RowReader still has rows of the query to read: then
+    // rowCount() is the rows read so far, not the query's.
+    bool complete() const { return complete_; }
 
     int rowCount() const { return rowCount_; }
     int columnCount() const { return int(columnNames_.size()); }
@@ -44,6 +47,7 @@ class ResultSet {
 
   private:
     friend class ClinicDatabase;
+    friend class RowReader;
     // Adds one row; texts[c] is null for a NULL cell.
     void appendRow(const char *const *texts, const int *lengths);
     // Where the bytes of a cell lie; null for NULL.
@@ -51,6 +55,7 @@ class ResultSet {
 
     struct Storage;
     bool ok_ = false;
+    bool complete_ = true;
     QString failure_;
     int rowCount_ = 0;
     int current_ = -1;

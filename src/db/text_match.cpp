@@ -111,10 +111,19 @@ void sqlLike(sqlite3_context *context, int argc, sqlite3_value **argv) {
     std::vector<Packed> fresh;
     if (!kept) split(valueBytes(argv[0]), sqlite3_value_bytes(argv[0]), fresh);
     const std::vector<Packed> &pattern = kept ? *kept : fresh;
-    // The rows' characters reuse one buffer: a search looks at every row.
-    thread_local std::vector<Packed> text;
-    split(valueBytes(argv[1]), sqlite3_value_bytes(argv[1]), text);
-    sqlite3_result_int(context, matches(pattern, text, escape));
+    // A pattern of nothing but % (an empty search box) takes every text:
+    // no row needs splitting into characters for it.
+    bool onlyPercent = !pattern.empty() && escape != percent;
+    for (std::size_t i = 0; onlyPercent && i < pattern.size(); ++i)
+        onlyPercent = pattern[i] == percent;
+    if (onlyPercent) {
+        sqlite3_result_int(context, 1);
+    } else {
+        // The rows' characters reuse one buffer: a search looks at every row.
+        thread_local std::vector<Packed> text;
+        split(valueBytes(argv[1]), sqlite3_value_bytes(argv[1]), text);
+        sqlite3_result_int(context, matches(pattern, text, escape));
+    }
     if (!kept)
         sqlite3_set_auxdata(context, 0, new std::vector<Packed>(std::move(fresh)),
                             [](void *p) { delete static_cast<std::vector<Packed> *>(p); });

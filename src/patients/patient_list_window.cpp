@@ -11,6 +11,7 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "db/row_reader.h"
 #include "followup/vitals_trend_dialog.h"
 #include "patients/patient_add_dialog.h"
 #include "patients/patient_edit_dialog.h"
@@ -105,8 +106,17 @@ void PatientListWindow::loadList(const QString &sql) {
                    NoticeIcon::Error, QStringLiteral("提示信息"));
         return;
     }
-    高级表格1->loadRows(db.query(sql), patients::listCells(clinicNow().date()));
     db.close();
+    // The first screen of patients shows at once, the rest follow.
+    auto reader = std::make_unique<RowReader>(sql);
+    reader->keepColumns(patients::listColumnNames());
+    if (!reader->start()) {
+        showNotice(this,
+                   QStringLiteral("数据库连接失败，请稍后再试！\n") + reader->rows().failure(),
+                   NoticeIcon::Error, QStringLiteral("提示信息"));
+        return;
+    }
+    高级表格1->loadReader(std::move(reader), patients::listCells(clinicNow().date()));
 }
 
 void PatientListWindow::onSearchClicked() {

@@ -78,6 +78,13 @@ QVector<TableModel::CellFunction> listCells(const QDate &today) {
     return cells;
 }
 
+QStringList listColumnNames() {
+    return {QStringLiteral("HID"),    QStringLiteral("姓名"),     QStringLiteral("性别"),
+            QStringLiteral("生日"),   QStringLiteral("电话"),     QStringLiteral("身份证号"),
+            QStringLiteral("住址"),   QStringLiteral("高血压"),   QStringLiteral("糖尿病"),
+            QStringLiteral("过敏史"), QStringLiteral("拼音简码"), QStringLiteral("添加时间")};
+}
+
 QString yesNo(bool ticked) {
     return ticked ? QStringLiteral("是") : QStringLiteral("否");
 }

@@ -45,6 +45,8 @@ enum Column {
 };
 QList<ListGrid::Column> listColumns();
 QVector<TableModel::CellFunction> listCells(const QDate &today);
+// The stored columns those cells read: all the register keeps of a row.
+QStringList listColumnNames();
 
 // What the patient dialogs write: the boxes' texts, check boxes already
 // turned into 是/否 and 有/无.

@@ -7,13 +7,20 @@
 
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "db/row_reader.h"
 #include "reception/signal_field.h"
 #include "ui/named.h"
 
+QStringList drugPickColumnNames() {
+    return {QStringLiteral("YID"),  QStringLiteral("商品名"), QStringLiteral("规格"),
+            QStringLiteral("单位"), QStringLiteral("用法"),   QStringLiteral("价格"),
+            QStringLiteral("类别")};
+}
+
 QVector<TableModel::CellFunction> drugPickCells(const ResultSet &rows) {
     QVector<TableModel::CellFunction> cells;
-    for (const char16_t *name : {u"YID", u"商品名", u"规格", u"单位", u"用法", u"价格", u"类别"}) {
-        const int column = rows.columnIndex(QString::fromUtf16(name));
+    for (const QString &name : drugPickColumnNames()) {
+        const int column = rows.columnIndex(name);
         cells << [column](const ResultSet &r, int row) { return r.text(row, column); };
     }
     return cells;
@@ -56,15 +63,14 @@ void DrugPickDialog::fill(const Layout &layout) {
     QList<ListGrid::Column> columns;
     for (int width : layout.widths) columns << ListGrid::Column{QString(), width};
     高级表格1->setColumns(columns);
-    ClinicDatabase db;
-    db.open();
-    ResultSet rows = db.query(layout.sql);
-    db.close();
-    const bool found = rows.rowCount() > 0;
+    auto reader = std::make_unique<RowReader>(layout.sql);
+    reader->keepColumns(drugPickColumnNames());
+    reader->start();
+    QVector<TableModel::CellFunction> cells = drugPickCells(reader->rows());
+    高级表格1->loadReader(std::move(reader), std::move(cells));
+    const bool found = 高级表格1->tableModel()->dataRowCount() > 0;
     高级表格1->setVisible(found);
     透明标签1->setVisible(!found);
-    QVector<TableModel::CellFunction> cells = drugPickCells(rows);
-    高级表格1->loadRows(std::move(rows), std::move(cells));
     高级表格1->setFocus();
 }
 

@@ -43,3 +43,5 @@ class DrugPickDialog : public QDialog {
 // The columns of a picker's rows, read by name, for the grid and the
 // benchmark alike.
 QVector<TableModel::CellFunction> drugPickCells(const ResultSet &rows);
+// The stored columns those cells read: all a pick list keeps of a drug.
+QStringList drugPickColumnNames();

@@ -19,6 +19,7 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "db/row_reader.h"
 #include "records/arrears_queries.h"
 #include "records/visit_queries.h"
 #include "report/list_report.h"
@@ -119,6 +120,14 @@ ArrearsBookWindow::ArrearsBookWindow(QWidget *parent) : QWidget(parent, Qt::Wind
         records::kTick, new TickDelegate([this](int row) { return isTicked(row); },
                                          [this](int row) { toggleTick(row); }, 高级表格1));
 
+    // New rows (a new list, or the rest of one still reading) bring their
+    // ticks, unticked; those of a list replaced go with it.
+    connect(高级表格1->tableModel(), &QAbstractItemModel::modelReset, this, [this] {
+        ticks_.clear();
+        onRowsRead();
+    });
+    connect(高级表格1->tableModel(), &QAbstractItemModel::rowsInserted, this,
+            &ArrearsBookWindow::onRowsRead);
     connect(按钮查找, &QPushButton::clicked, this, &ArrearsBookWindow::onSearchClicked);
     connect(选择框1, &QCheckBox::clicked, this, &ArrearsBookWindow::onSelectAllClicked);
     connect(按钮确定, &QPushButton::clicked, this, &ArrearsBookWindow::onSettleClicked);
@@ -173,14 +182,16 @@ bool ArrearsBookWindow::eventFilter(QObject *watched, QEvent *event) {
 void ArrearsBookWindow::loadList(const QString &sql) {
     // A file that cannot be read is said so by the list, which keeps what it
     // showed, and the ticks that go with it.
-    ClinicDatabase db;
-    db.open();
-    ResultSet rows = db.query(sql);
-    db.close();
-    const int count = rows.rowCount();
-    QVector<TableModel::CellFunction> cells = records::arrearsCells(rows);
-    if (高级表格1->loadRows(std::move(rows), std::move(cells)))
-        ticks_ = QVector<bool>(count, false);
+    auto reader = std::make_unique<RowReader>(sql);
+    reader->keepColumns(records::arrearsListColumnNames());
+    reader->start();
+    QVector<TableModel::CellFunction> cells = records::arrearsCells(reader->rows());
+    高级表格1->loadReader(std::move(reader), std::move(cells));
+}
+
+void ArrearsBookWindow::onRowsRead() {
+    // Rows read later come unticked.
+    ticks_.resize(高级表格1->tableModel()->dataRowCount(), false);
 }
 
 bool ArrearsBookWindow::isTicked(int row) const {
@@ -208,6 +219,8 @@ void ArrearsBookWindow::onSearchClicked() {
 }
 
 void ArrearsBookWindow::onSelectAllClicked() {
+    // Every debt of the search, read to the end, not only those shown yet.
+    高级表格1->rowCountWithTitle();
     ticks_.fill(选择框1->isChecked());
     高级表格1->viewport()->update();
     recalcSum();

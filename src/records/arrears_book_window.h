@@ -45,6 +45,7 @@ class ArrearsBookWindow : public QWidget {
     void onSelectAllClicked();
     void onSettleClicked();
     void onPrintPressed();
+    void onRowsRead();
 
   private:
     void layOut(int width, int height);

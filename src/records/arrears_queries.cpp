@@ -71,6 +71,13 @@ QVector<TableModel::CellFunction> arrearsCells(const ResultSet &rows) {
     return cells;
 }
 
+QStringList arrearsListColumnNames() {
+    return {QStringLiteral("JZID"),    QStringLiteral("姓名"), QStringLiteral("性别"),
+            QStringLiteral("年龄"),    QStringLiteral("岁月"), QStringLiteral("住址"),
+            QStringLiteral("日期"),    QStringLiteral("合计"), QStringLiteral("欠费"),
+            QStringLiteral("初步诊断")};
+}
+
 QString owedSum(const QStringList &owedTexts) {
     Money sum;
     for (const QString &text : owedTexts) sum += Money::fromText(text);

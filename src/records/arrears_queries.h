@@ -41,6 +41,8 @@ enum ArrearsColumn {
 };
 QList<ListGrid::Column> arrearsColumns();
 QVector<TableModel::CellFunction> arrearsCells(const ResultSet &rows);
+// The stored columns those cells read: all the book keeps of a row.
+QStringList arrearsListColumnNames();
 
 // The sum owed by the given amounts (stored texts), added in single
 // precision as the fee sums are, written with two decimals.

@@ -51,6 +51,37 @@ QString advancedQuerySql(const QStringList &clauses) {
     return sql + QStringLiteral(" and 删除 = '假' order by JZID desc");
 }
 
+QString keyOrderedSql(const QString &sql, const QDate &oldest, const QDate &newest, qint64 visits,
+                      qint64 minimumVisits) {
+    // The date condition is the last one of the text; a typed text holding
+    // the same words stands inside a literal, its quotes doubled, so that
+    // "日期 between '" cannot match inside it.
+    static const QString condition = QStringLiteral("日期 between '");
+    const qsizetype at = sql.lastIndexOf(condition);
+    if (at < 0 || visits < minimumVisits || !oldest.isValid() || !newest.isValid()) return sql;
+    const QDate first = QDate::fromString(sql.mid(at + condition.size(), 10), Qt::ISODate);
+    const qsizetype second = sql.indexOf(QStringLiteral(" and '"), at + condition.size());
+    if (!first.isValid() || second < 0) return sql;
+    const QDate last = QDate::fromString(sql.mid(second + 6, 10), Qt::ISODate);
+    if (!last.isValid()) return sql;
+    // The range runs from the first day's midnight to the last one's.
+    const qint64 span = oldest.daysTo(newest) + 1;
+    const QDate from = std::max(first, oldest), to = std::min(last, newest.addDays(1));
+    const qint64 covered = std::max<qint64>(0, from.daysTo(to));
+    if (covered * 2 < span) return sql;
+    return sql.left(at) + u'+' + sql.mid(at);
+}
+
+QString keyOrderedSql(ClinicDatabase &db, const QString &sql) {
+    const ResultSet file =
+        db.query(QStringLiteral("select (select min(日期) from 接诊记录), (select max(日期) from "
+                                "接诊记录), (select max(JZID) from 接诊记录)"));
+    if (!file.ok() || file.rowCount() != 1) return sql;
+    return keyOrderedSql(sql, QDate::fromString(file.text(0, 0).left(10), Qt::ISODate),
+                         QDate::fromString(file.text(0, 1).left(10), Qt::ISODate),
+                         file.integer(0, 2));
+}
+
 QList<ListGrid::Column> visitColumns() {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     return {{QStringLiteral("序号"), 70, Qt::AlignCenter},
@@ -79,9 +110,10 @@ QVector<TableModel::CellFunction> visitCells(const ResultSet &rows) {
     const int date = at(u"日期"), age = at(u"年龄"), ageUnit = at(u"岁月"),
               systolic = at(u"收缩压"), diastolic = at(u"舒张压"), paid = at(u"实际入账");
     QVector<TableModel::CellFunction> cells(kVisitColumnCount);
-    // Counted down: the newest visit, listed first, carries the count.
+    // Counted down: the newest visit, listed first, carries the count, known
+    // once every row is read.
     cells[kNumber] = [](const ResultSet &r, int row) {
-        return QString::number(r.rowCount() - row);
+        return r.complete() ? QString::number(r.rowCount() - row) : QString();
     };
     cells[kVisitId] = plain(at(u"JZID"));
     cells[kVisitTime] = [date](const ResultSet &r, int row) {
@@ -103,6 +135,14 @@ QVector<TableModel::CellFunction> visitCells(const ResultSet &rows) {
     cells[kCharge] = [paid](const ResultSet &r, int row) { return moneyText(r.text(row, paid)); };
     cells[kDoctor] = plain(at(u"医生"));
     return cells;
+}
+
+QStringList visitListColumnNames() {
+    return {QStringLiteral("JZID"),     QStringLiteral("日期"),     QStringLiteral("姓名"),
+            QStringLiteral("性别"),     QStringLiteral("年龄"),     QStringLiteral("岁月"),
+            QStringLiteral("住址"),     QStringLiteral("体温"),     QStringLiteral("心率"),
+            QStringLiteral("收缩压"),   QStringLiteral("舒张压"),   QStringLiteral("血糖"),
+            QStringLiteral("初步诊断"), QStringLiteral("实际入账"), QStringLiteral("医生")};
 }
 
 namespace {

@@ -46,6 +46,19 @@ QStringList advancedClauses(const AdvancedCriteria &criteria);
 // The list of the twelve clauses.
 QString advancedQuerySql(const QStringList &clauses);
 
+// The query of a visit list, to be read in the key's order: over a range
+// that takes in most of the file's days, SQLite would read the visits
+// through the date index and sort them all before giving the first, so the
+// date condition is kept off the index (a unary +, which gives the same
+// rows) and the visits are walked newest first with no sort. A file of
+// fewer than minimumVisits visits sorts too fast to matter and keeps the
+// text as it is. oldest and newest are the file's first and last visit days.
+QString keyOrderedSql(const QString &sql, const QDate &oldest, const QDate &newest, qint64 visits,
+                      qint64 minimumVisits = 20000);
+// The same, with the file's days and visit count read from the file (three
+// index lookups); the text as it is when they cannot be read.
+QString keyOrderedSql(ClinicDatabase &db, const QString &sql);
+
 // Columns of the visit list.
 enum VisitColumn {
     kNumber = 0,
@@ -68,6 +81,8 @@ QList<ListGrid::Column> visitColumns();
 // The text of each column for the rows of a "select * from 接诊记录" query;
 // the columns are found by name once, in the set given.
 QVector<TableModel::CellFunction> visitCells(const ResultSet &rows);
+// The stored columns those cells read: all a list of visits keeps of a row.
+QStringList visitListColumnNames();
 
 // A stored date-time as the lists show it (YYYY-MM-DD HH:MM:SS) and as the
 // prints give its day (YYYY-MM-DD). A text already in that form is taken as

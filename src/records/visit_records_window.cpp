@@ -12,6 +12,7 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "db/row_reader.h"
 #include "records/advanced_query_dialog.h"
 #include "records/medical_record.h"
 #include "records/visit_queries.h"
@@ -113,12 +114,18 @@ QString VisitRecordsWindow::querySql() const {
 void VisitRecordsWindow::runQuery() {
     // A file that cannot be read is said so by the list, which keeps what it
     // showed.
-    ClinicDatabase db;
-    db.open();
-    ResultSet rows = db.query(querySql());
-    db.close();
-    QVector<TableModel::CellFunction> cells = records::visitCells(rows);
-    高级表格1->loadRows(std::move(rows), std::move(cells));
+    // The first screen shows at once; the rest of the visits follow while
+    // the doctor reads it, and a new query stops them.
+    QString sql = querySql();
+    {
+        ClinicDatabase db;
+        if (db.open()) sql = records::keyOrderedSql(db, sql);
+    }
+    auto reader = std::make_unique<RowReader>(sql);
+    reader->keepColumns(records::visitListColumnNames());
+    reader->start();
+    QVector<TableModel::CellFunction> cells = records::visitCells(reader->rows());
+    高级表格1->loadReader(std::move(reader), std::move(cells));
 }
 
 qint64 VisitRecordsWindow::cursorVisitId() const {

@@ -17,6 +17,8 @@ ListGrid::ListGrid(QWidget *parent) : QTableView(parent), model_(new TableModel(
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setMinimumSectionSize(0);
     setAlternatingRowColors(false);
+    connect(model_, &TableModel::readFailed, this,
+            [this](const QString &reason) { reportReadFailure(this, reason); });
 }
 
 void ListGrid::setColumns(const QList<Column> &columns) {
@@ -44,6 +46,7 @@ void ListGrid::setRowCountWithTitle(int rows) {
 }
 
 QString ListGrid::text(int row, int column) const {
+    if (row > model_->dataRowCount()) model_->finishReading();
     return row == 0 ? model_->title(column) : model_->text(row - 1, column);
 }
 
@@ -73,6 +76,17 @@ bool ListGrid::loadRows(ResultSet rows, QVector<TableModel::CellFunction> column
         return false;
     }
     model_->loadRows(std::move(rows), std::move(columns));
+    setCursorRow(1);
+    return true;
+}
+
+bool ListGrid::loadReader(std::unique_ptr<RowReader> reader,
+                          QVector<TableModel::CellFunction> columns) {
+    if (!reader->rows().ok()) {
+        reportReadFailure(this, reader->rows().failure());
+        return false;
+    }
+    model_->loadReader(std::move(reader), std::move(columns));
     setCursorRow(1);
     return true;
 }

@@ -28,9 +28,13 @@ class ListGrid : public QTableView {
     int gridColumnCount() const { return model_->columnCount(); }
     QString columnTitle(int column) const { return model_->title(column); }
 
-    int rowCountWithTitle() const { return model_->dataRowCount() + 1; }
+    // Every row of the query: a list still reading reads the rest first.
+    int rowCountWithTitle() const {
+        model_->finishReading();
+        return model_->dataRowCount() + 1;
+    }
     void setRowCountWithTitle(int rows);
-    // Row 0 gives the column's title.
+    // Row 0 gives the column's title. A row not yet read is read first.
     QString text(int row, int column) const;
     void setText(int row, int column, const QString &text);
 
@@ -43,6 +47,10 @@ class ListGrid : public QTableView {
     // grid keeps what it showed, the failure is reported (reportReadFailure)
     // and the result is false.
     bool loadRows(ResultSet rows, QVector<TableModel::CellFunction> columns);
+    // The same for a started reader: its first rows show at once, the rest
+    // follow between event-loop turns. A reader whose start failed is
+    // reported as a failed query is.
+    bool loadReader(std::unique_ptr<RowReader> reader, QVector<TableModel::CellFunction> columns);
 
   private:
     TableModel *model_;

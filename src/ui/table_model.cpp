@@ -1,6 +1,12 @@
 #include "ui/table_model.h"
 
-TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent) {}
+#include <QElapsedTimer>
+
+TableModel::TableModel(QObject *parent) : QAbstractTableModel(parent) {
+    readTimer_.setSingleShot(true);
+    readTimer_.setInterval(0);
+    connect(&readTimer_, &QTimer::timeout, this, &TableModel::readStep);
+}
 
 void TableModel::setTitles(const QStringList &titles) {
     beginResetModel();
@@ -37,6 +43,9 @@ void TableModel::setRowColours(RowColourFunction colours) {
 
 void TableModel::loadRows(ResultSet rows, QVector<CellFunction> columns) {
     beginResetModel();
+    readTimer_.stop();
+    reader_.reset();
+    shownRows_ = 0;
     queryRows_ = std::move(rows);
     cellFunctions_ = std::move(columns);
     cellFunctions_.resize(titles_.size());
@@ -46,19 +55,81 @@ void TableModel::loadRows(ResultSet rows, QVector<CellFunction> columns) {
     endResetModel();
 }
 
+void TableModel::loadReader(std::unique_ptr<RowReader> reader, QVector<CellFunction> columns) {
+    beginResetModel();
+    readTimer_.stop();
+    // The old reader lets go of its file and its rows here.
+    reader_ = std::move(reader);
+    queryRows_ = ResultSet();
+    cellFunctions_ = std::move(columns);
+    cellFunctions_.resize(titles_.size());
+    rowsFromQuery_ = true;
+    cells_.clear();
+    ownRowCount_ = 0;
+    reader_->setFinishRequest([this] { finishReading(); });
+    reader_->readSome(kFirstRows);
+    shownRows_ = reader_->rows().rowCount();
+    readDone_ = reader_->atEnd();
+    endResetModel();
+    if (reader_->failed()) emit readFailed(reader_->failure());
+    if (readDone_)
+        emit readingFinished();
+    else
+        readTimer_.start();
+}
+
+void TableModel::readMore(int maxRows) {
+    if (!reader_ || readDone_) return;
+    if (maxRows < 0)
+        reader_->readToEnd();
+    else
+        reader_->readSome(maxRows);
+    const int now = reader_->rows().rowCount();
+    if (now > shownRows_) {
+        beginInsertRows({}, shownRows_, now - 1);
+        shownRows_ = now;
+        endInsertRows();
+    }
+    if (!reader_->atEnd()) return;
+    readDone_ = true;
+    readTimer_.stop();
+    // Cells that count the rows (numbers counting down) are known now.
+    if (shownRows_ > 0) emit dataChanged(index(0, 0), index(shownRows_ - 1, columnCount() - 1));
+    if (reader_->failed()) emit readFailed(reader_->failure());
+    emit readingFinished();
+}
+
+void TableModel::readStep() {
+    // A slice of a few milliseconds, so that the window answers the user
+    // while the rest of the rows come in.
+    QElapsedTimer slice;
+    slice.start();
+    while (reader_ && !reader_->atEnd() && slice.elapsed() < 15) reader_->readSome(512);
+    readMore(0);
+    if (isReading()) readTimer_.start();
+}
+
+void TableModel::finishReading() {
+    readMore(-1);
+}
+
 int TableModel::dataRowCount() const {
-    return rowsFromQuery_ ? queryRows_.rowCount() : ownRowCount_;
+    if (!rowsFromQuery_) return ownRowCount_;
+    return reader_ ? shownRows_ : queryRows_.rowCount();
 }
 
 void TableModel::materialise(int keepRows) {
     if (!rowsFromQuery_) return;
-    const int rows =
-        keepRows < 0 ? queryRows_.rowCount() : std::min(keepRows, queryRows_.rowCount());
+    if (keepRows < 0 || keepRows > dataRowCount()) finishReading();
+    const int rows = keepRows < 0 ? dataRowCount() : std::min(keepRows, dataRowCount());
     QVector<QString> cells(qsizetype(rows) * titles_.size());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < titles_.size(); ++c)
             cells[qsizetype(r) * titles_.size() + c] = text(r, c);
     rowsFromQuery_ = false;
+    readTimer_.stop();
+    reader_.reset();
+    shownRows_ = 0;
     queryRows_ = ResultSet();
     cellFunctions_.clear();
     cells_ = std::move(cells);
@@ -79,7 +150,7 @@ QString TableModel::text(int row, int column) const {
     if (row < 0 || row >= dataRowCount() || column < 0 || column >= titles_.size()) return {};
     if (rowsFromQuery_) {
         const CellFunction &cell = cellFunctions_[column];
-        return cell ? cell(queryRows_, row) : QString();
+        return cell ? cell(loadedRows(), row) : QString();
     }
     return cells_[qsizetype(row) * titles_.size() + column];
 }

@@ -3,10 +3,13 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "db/result_set.h"
+#include "db/row_reader.h"
 
 // The one model behind every list of the program. It holds its rows in one of
 // two ways:
@@ -14,6 +17,9 @@
 //   each cell is worked out from its row only when it is shown or read, so a
 //   list of 100 000 rows loads as fast as the rows can be stepped through;
 // - filled by the program: a plain table of texts that grows and shrinks.
+// - read from a query a piece at a time (loadReader): the first rows show at
+//   once, the rest are read between event-loop turns and added as they come;
+//   what needs every row (finishReading) reads the rest on the spot.
 // Writing a cell of a loaded list turns it into the second kind.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -37,6 +43,15 @@ class TableModel : public QAbstractTableModel {
 
     // Loading from a query: one function per column.
     void loadRows(ResultSet rows, QVector<CellFunction> columns);
+    // Reading from a started reader: its first rows now, the rest in steps.
+    // A new load, or the model going, stops the old reader and frees its
+    // rows.
+    void loadReader(std::unique_ptr<RowReader> reader, QVector<CellFunction> columns);
+    bool isReading() const { return reader_ && !readDone_; }
+    // Reads every row that is left, now.
+    void finishReading();
+    // The rows shown at once by loadReader; a screen holds far fewer.
+    static constexpr int kFirstRows = 200;
 
     // Data rows are 0-based here; the grid adds the title row.
     int dataRowCount() const;
@@ -51,7 +66,17 @@ class TableModel : public QAbstractTableModel {
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+  signals:
+    // The reader's statement failed after its first rows: what was read stays.
+    void readFailed(const QString &reason);
+    void readingFinished();
+
   private:
+    const ResultSet &loadedRows() const { return reader_ ? reader_->rows() : queryRows_; }
+    // Reads up to maxRows more rows (all when negative) and shows them.
+    void readMore(int maxRows);
+    void readStep();
+
     // Turns loaded rows into own texts, keeping at most keepRows of them.
     void materialise(int keepRows = -1);
 
@@ -63,6 +88,10 @@ class TableModel : public QAbstractTableModel {
     // Loaded from a query (while rowsFromQuery_ is true).
     bool rowsFromQuery_ = false;
     ResultSet queryRows_;
+    std::unique_ptr<RowReader> reader_;
+    int shownRows_ = 0;      // of the reader's rows, those the views know of
+    bool readDone_ = false;  // the views know of the last row
+    QTimer readTimer_;
     QVector<CellFunction> cellFunctions_;
 
     // Filled by the program: row-major texts.

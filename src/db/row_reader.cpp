@@ -1,0 +1,105 @@
+#include "db/row_reader.h"
+
+#include <sqlite3.h>
+
+#include <QList>
+
+#include "core/gb18030.h"
+#include "core/run_environment.h"
+
+namespace {
+// The readers of this thread that still hold their file.
+thread_local QList<RowReader *> openReaders;
+}  // namespace
+
+RowReader::RowReader(const QString &sql) : RowReader(sql, databasePath()) {}
+
+RowReader::RowReader(const QString &sql, const QString &databasePath)
+    : sql_(sql), db_(databasePath) {}
+
+RowReader::~RowReader() {
+    stop();
+}
+
+bool RowReader::start() {
+    stop();
+    rows_ = ResultSet();
+    failure_.clear();
+    if (!db_.open() || !(statement_ = db_.prepare(sql_))) {
+        rows_.failure_ = db_.failureReason();
+        db_.close();
+        return false;
+    }
+    openReaders.append(this);
+    const int count = sqlite3_column_count(statement_);
+    QStringList wanted;
+    for (const QString &name : keep_) wanted << name.toCaseFolded();
+    columns_.clear();
+    for (int c = 0; c < count; ++c) {
+        const char *name = sqlite3_column_name(statement_, c);
+        const QString decoded = gb18030::decode(name, qsizetype(qstrlen(name)));
+        const QString folded = decoded.toCaseFolded();
+        if (!wanted.isEmpty() && !wanted.contains(folded)) continue;
+        if (rows_.columnByFoldedName_.contains(folded)) continue;
+        rows_.columnByFoldedName_[folded] = int(columns_.size());
+        rows_.columnNames_ << decoded;
+        columns_.push_back(c);
+    }
+    rows_.ok_ = true;
+    rows_.complete_ = false;
+    return true;
+}
+
+int RowReader::readSome(int maxRows) {
+    if (!statement_) return 0;
+    const size_t kept = columns_.size();
+    std::vector<const char *> texts(kept);
+    std::vector<int> lengths(kept);
+    int read = 0;
+    while (read < maxRows) {
+        const int rc = sqlite3_step(statement_);
+        if (rc == SQLITE_ROW) {
+            for (size_t k = 0; k < kept; ++k) {
+                texts[k] =
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement_, columns_[k]));
+                lengths[k] = texts[k] ? sqlite3_column_bytes(statement_, columns_[k]) : 0;
+            }
+            rows_.appendRow(texts.data(), lengths.data());
+            ++read;
+            continue;
+        }
+        if (rc != SQLITE_DONE) {
+            db_.fail(QStringLiteral("query"));
+            failure_ = db_.failureReason();
+        }
+        stop();
+        rows_.complete_ = rc == SQLITE_DONE;
+        break;
+    }
+    return read;
+}
+
+void RowReader::readToEnd() {
+    while (!atEnd()) readSome(4096);
+}
+
+void RowReader::stop() {
+    if (statement_) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+    }
+    openReaders.removeOne(this);
+    db_.close();
+}
+
+void RowReader::finishAll() {
+    // A reader that finishes takes itself off the list.
+    while (!openReaders.isEmpty()) {
+        RowReader *reader = openReaders.first();
+        if (reader->finishRequest_)
+            reader->finishRequest_();
+        else
+            reader->readToEnd();
+        if (!openReaders.isEmpty() && openReaders.first() == reader) reader->stop();
+    }
+}

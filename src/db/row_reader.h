@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "db/clinic_database.h"
+#include "db/result_set.h"
+
+// One query read a piece at a time: a list shows its first rows while the
+// rest are still in the file. The reader has its own connection, opened by
+// start() and closed as soon as the last row is read, by stop() or when the
+// reader goes; until then it holds the file's read lock, so every write of
+// this program first has the open readers read to their end (finishAll).
+//
+// Only the columns a list shows or needs are kept (keepColumns), so that a
+// list of a million visits holds their shown cells, not every stored one.
+class RowReader {
+  public:
+    explicit RowReader(const QString &sql);
+    RowReader(const QString &sql, const QString &databasePath);
+    ~RowReader();
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    // The names of the query's columns to keep (compared without letter
+    // case); none given keeps every column. Set before start().
+    void keepColumns(const QStringList &names) { keep_ = names; }
+
+    // Opens the file and prepares the query; false when either failed (then
+    // rows().ok() is false and rows().failure() says why).
+    bool start();
+    // Reads at most maxRows more rows; the number read. A statement that
+    // fails on the way stops the reader: failed() then says why.
+    int readSome(int maxRows);
+    // Reads every row that is left.
+    void readToEnd();
+    bool atEnd() const { return statement_ == nullptr; }
+    // Stops reading and closes the file; the rows read so far stay.
+    void stop();
+    bool failed() const { return !failure_.isEmpty(); }
+    QString failure() const { return failure_; }
+
+    // The rows read so far. rows().complete() is false while rows are left.
+    const ResultSet &rows() const { return rows_; }
+
+    // Called in place of readToEnd() by finishAll, so that the owner (a list
+    // model) can tell its views about the rows it adds.
+    void setFinishRequest(std::function<void()> request) { finishRequest_ = std::move(request); }
+    // Every reader of this thread still holding its file reads to its end
+    // and lets go of it: a write must not wait for a list that reads on
+    // only between event-loop turns of this very thread.
+    static void finishAll();
+
+  private:
+    QString sql_;
+    ClinicDatabase db_;
+    sqlite3_stmt *statement_ = nullptr;
+    QStringList keep_;
+    std::vector<int> columns_;  // the statement's column of each kept column
+    ResultSet rows_;
+    QString failure_;
+    std::function<void()> finishRequest_;
+};

@@ -1,0 +1,126 @@
+// The reader behind the long lists: rows in pieces, only the kept columns,
+// the file let go at the end or on stop, a failure said, and every reader of
+// the program finished before a write so that the write never waits for it.
+// Also the clinic LIKE on patterns of nothing but %.
+#include "db/row_reader.h"
+
+#include <QTest>
+
+#include "clinic_test.h"
+#include "db/clinic_database.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void seedPatients(const QString &path, int count) {
+    rawSql(path,
+           u"with recursive n(i) as (select 1 union all select i + 1 from n limit %1) "
+           u"insert into 患者资料库 (姓名, 拼音简码, 住址) select '病人' || i, 'br', "
+           u"'南岭村' from n"_s.arg(count));
+}
+
+}  // namespace
+
+class RowReaderTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void readsInPiecesWhatAFullReadGives() {
+        TestRunDirectory run;
+        const QString path = run.databasePath();
+        seedPatients(path, 1000);
+        const QString sql = u"select * from 患者资料库 order by HID desc"_s;
+        ClinicDatabase db(path);
+        QVERIFY(db.open());
+        const ResultSet full = db.query(sql);
+
+        RowReader reader(sql, path);
+        reader.keepColumns({u"hid"_s, u"姓名"_s});
+        QVERIFY(reader.start());
+        // Only the kept columns, by their stored names, in the query's order.
+        QCOMPARE(reader.rows().columnNames(), (QStringList{u"HID"_s, u"姓名"_s}));
+        QCOMPARE(reader.readSome(300), 300);
+        QVERIFY(!reader.rows().complete());
+        QVERIFY(!reader.atEnd());
+        reader.readToEnd();
+        QVERIFY(reader.atEnd());
+        QVERIFY(reader.rows().complete());
+        QVERIFY(!reader.failed());
+        QCOMPARE(reader.rows().rowCount(), full.rowCount());
+        for (int row = 0; row < full.rowCount(); ++row) {
+            if (reader.rows().text(row, 0) != full.text(row, full.columnIndex(u"HID"_s)) ||
+                reader.rows().text(row, 1) != full.text(row, full.columnIndex(u"姓名"_s)))
+                QFAIL(qPrintable(u"row %1 differs"_s.arg(row)));
+        }
+    }
+
+    // A reader that holds the file (rows left) would make a write wait and
+    // fail: the write first has it read on to the end.
+    void writeFinishesOpenReaders() {
+        TestRunDirectory run;
+        const QString path = run.databasePath();
+        seedPatients(path, 2000);
+        RowReader reader(u"select HID from 患者资料库"_s, path);
+        QVERIFY(reader.start());
+        reader.readSome(10);
+        QVERIFY(!reader.atEnd());
+        ClinicDatabase db(path);
+        QVERIFY(db.open());
+        {
+            DatabaseWaitLimit wait(200);
+            QVERIFY2(db.execute(u"update 患者资料库 set 住址 = '北岭村' where HID = 5"_s),
+                     qPrintable(db.lastError()));
+        }
+        QVERIFY(reader.atEnd());
+        QCOMPARE(reader.rows().rowCount(), 2000);
+    }
+
+    // stop() lets go of the file at once; the rows read stay.
+    void stopLetsGoOfTheFile() {
+        TestRunDirectory run;
+        const QString path = run.databasePath();
+        seedPatients(path, 2000);
+        RowReader reader(u"select HID from 患者资料库"_s, path);
+        QVERIFY(reader.start());
+        reader.readSome(10);
+        reader.stop();
+        QCOMPARE(reader.rows().rowCount(), 10);
+        QVERIFY(!reader.rows().complete());
+        rawSql(path, u"delete from 患者资料库 where HID = 1"_s);
+        QCOMPARE(rawSql(path, u"select count(*) from 患者资料库"_s), QStringList{u"1999"_s});
+    }
+
+    void failedStartIsSaid() {
+        TestRunDirectory run;
+        RowReader reader(u"select * from 无此表"_s, run.databasePath());
+        QVERIFY(!reader.start());
+        QVERIFY(!reader.rows().ok());
+        QVERIFY(!reader.rows().failure().isEmpty());
+        QVERIFY(reader.atEnd());
+    }
+
+    void likeOfOnlyPercent_data() {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("% takes a name") << u"'张三' like '%'"_s << u"1"_s;
+        QTest::newRow("%% takes the empty text") << u"'' like '%%'"_s << u"1"_s;
+        QTest::newRow("% takes no NULL") << u"null like '%'"_s << QString();
+        QTest::newRow("empty pattern, empty text") << u"'' like ''"_s << u"1"_s;
+        QTest::newRow("empty pattern, a name") << u"'张三' like ''"_s << u"0"_s;
+        QTest::newRow("% as its own escape is a %") << u"'张' like '%%' escape '%'"_s << u"0"_s;
+        QTest::newRow("escaped % matches a %") << u"'%' like '%%' escape '%'"_s << u"1"_s;
+    }
+    void likeOfOnlyPercent() {
+        QFETCH(QString, expression);
+        QFETCH(QString, result);
+        TestRunDirectory run;
+        ClinicDatabase db(run.databasePath());
+        QVERIFY(db.open());
+        const ResultSet rows = db.query(u"select "_s + expression);
+        QVERIFY2(rows.ok(), qPrintable(db.lastError()));
+        QCOMPARE(rows.text(0, 0), result);
+    }
+};
+
+QTEST_MAIN(RowReaderTest)
+#include "row_reader.moc"
