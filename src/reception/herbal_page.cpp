@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include "core/process_values.h"
 #include "core/run_environment.h"
@@ -73,8 +72,7 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
     编辑框剂次 = named(new QLineEdit(分组框9), QStringLiteral("编辑框剂次"));
     编辑框剂次->setGeometry(62, 10, 50, 24);
     // Whole numbers up to 9 999; one dose until the doctor says otherwise.
-    编辑框剂次->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,4}")), 编辑框剂次));
+    编辑框剂次->setValidator(new reception::CountValidator(4, 编辑框剂次));
     编辑框剂次->setText(QStringLiteral("1"));
     caption(分组框9, QStringLiteral("用  法："), 116, 10, 56);
     组合框中药用法 = named(new QComboBox(分组框9), QStringLiteral("组合框中药用法"));

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QValidator>
 #include <Qt>
 
 #include "db/result_set.h"
@@ -42,6 +43,19 @@ class DrugRow {
   private:
     ResultSet rows_;
     bool found_ = false;
+};
+
+// The validator of a box that holds a whole count (剂次, an examination's
+// quantity): digits only, at most maxDigits of them (0: any number). The
+// full-width digits a Chinese input method types are taken and shown as
+// ASCII digits, as the count is read and stored.
+class CountValidator : public QValidator {
+  public:
+    CountValidator(int maxDigits, QObject *parent) : QValidator(parent), maxDigits_(maxDigits) {}
+    State validate(QString &input, int &position) const override;
+
+  private:
+    int maxDigits_;
 };
 
 // The height of the reception window (or of the page standing alone), which
