@@ -199,6 +199,11 @@ void HerbalPage::addLine() {
     if (编辑框药品名称中药->text().isEmpty() || 编辑框药品数量中药->text().isEmpty()) return;
     // The weight of one dose counts only once it is a weight: grams with at
     // most one decimal, from 0.1 to 9 999.
+    // A separator sign is told as such, before the quantity is read.
+    if (templates::hasSeparatorSign(编辑框药品数量中药->text())) {
+        showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
+        return;
+    }
     const std::optional<qint64> tenths = typedHerbTenths(编辑框药品数量中药->text());
     if (!tenths) {
         showNotice(this, herbQuantityRefusedMessage(), NoticeIcon::Error, NoticeTitle);

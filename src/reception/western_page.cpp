@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "core/process_values.h"
-#include "core/typed_quantity.h"
 #include "core/run_environment.h"
+#include "core/typed_quantity.h"
 #include "db/clinic_database.h"
 #include "reception/allergy_guard.h"
 #include "reception/drug_pick_dialog.h"
@@ -170,6 +170,11 @@ void WesternPage::addLine() {
     if (编辑框药品名称->text().isEmpty() || 编辑框药品数量->text().isEmpty()) return;
     // The quantity counts only once it is one: a whole number from 1 to
     // 9 999, which the line shows as it was counted ("２" as 2).
+    // A separator sign is told as such, before the quantity is read.
+    if (templates::hasSeparatorSign(编辑框药品数量->text())) {
+        showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
+        return;
+    }
     const std::optional<qint64> quantity = typedQuantity(编辑框药品数量->text());
     if (!quantity) {
         showNotice(this, quantityRefusedMessage(), NoticeIcon::Error, NoticeTitle);
