@@ -244,7 +244,8 @@ void HerbalPage::addLine() {
 void HerbalPage::deleteLine() {
     if (高级表格5->rowCountWithTitle() <= 1) return;
     const int row = 高级表格5->cursorRow();
-    if (row >= 1) 高级表格5->tableModel()->removeDataRow(row - 1);
+    if (row < 1) return;  // no line chosen: nothing changes, a viewed visit's fee neither
+    高级表格5->tableModel()->removeDataRow(row - 1);
     linesChanged();
 }
 

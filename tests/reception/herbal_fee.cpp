@@ -185,6 +185,8 @@ void HerbalFeeTest::feeFollowsLinesAndDoses_data() {
         << u"2"_s;
     QTest::newRow("a reopened visit keeps its stored fee until the reset")
         << u"reopen; doses 3; reset; add 黄芪 10"_s << u"5.00"_s << QString() << QString();
+    QTest::newRow("a reopened visit keeps its fee when 删除 finds no line chosen")
+        << u"reopen; del 0"_s << u"12.00"_s << QString() << QString();
     QTest::newRow("a reopened visit shows its stored fee")
         << u"add 黄芪 10; doses 7; reopen; doses 3"_s << u"12.00"_s << QString() << QString();
 }
