@@ -250,6 +250,10 @@ void AllergyAtReceptionTest::templateLinesAskedOnceAtSave() {
     QCOMPARE(visitCount(), 0);
     QCOMPARE(page->lines().size(), 3);
     QCOMPARE(w.编辑框姓名->text(), u"王小明"_s);
+    // Nothing on the screen changed: the vital signs left empty are filled
+    // in only by a save that goes ahead.
+    QCOMPARE(w.编辑框体温->text(), QString());
+    QCOMPARE(w.编辑框血糖->text(), QString());
 
     setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 7, 30)));
     notices_->answers = {true};
