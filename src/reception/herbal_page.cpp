@@ -179,6 +179,9 @@ void HerbalPage::search() {
 
 void HerbalPage::lookupHerb(const QString &idText) {
     const reception::DrugRow drug(idText);
+    // A drug that could not be read is said so; its boxes are emptied all
+    // the same, so that no line joins this id to another drug's name.
+    if (!drug.failure().isEmpty()) reportReadFailure(this, drug.failure());
     编辑框药品名称中药->setText(drug.value(u"商品名"));
     编辑框药品规格中药->setText(drug.value(u"规格"));
     组合框药品单位中药->setEditText(drug.value(u"单位"));

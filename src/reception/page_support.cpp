@@ -63,6 +63,7 @@ DrugRow::DrugRow(const QString &idText) {
         db.open();
         rows_ = db.query(QStringLiteral("select * from 药品表 where YID = ") + QString::number(id));
         db.close();
+        if (!rows_.ok()) failure_ = rows_.failure();
     }
     found_ = rows_.next();
 }

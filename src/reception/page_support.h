@@ -39,10 +39,14 @@ class DrugRow {
   public:
     explicit DrugRow(const QString &idText);
     QString value(const char16_t *column) const;
+    // Why the file could not be read (held by another program, damaged);
+    // empty when it was read, whether or not the id names a drug.
+    QString failure() const { return failure_; }
 
   private:
     ResultSet rows_;
     bool found_ = false;
+    QString failure_;
 };
 
 // The validator of a box that holds a whole count (剂次, an examination's
