@@ -149,6 +149,9 @@ void AllergyAtReceptionTest::addingAsksOnlyWhenItMatters() {
     QCOMPARE(caution->text(),
              u"注意：患者对青霉素过敏，头孢克肟分散片属头孢菌素类，与青霉素类可能交叉过敏。"_s);
     QVERIFY(page->高级表格2->rect().contains(caution->geometry()));
+    // The picture of the note, when asked for.
+    if (const QString keep = qEnvironmentVariable("CLINIC_KEEP_PRINTS"); !keep.isEmpty())
+        w.grab().save(keep + u"/allergy-caution.png"_s);
 
     notices_->answers = {false};
     addWestern(w, amoxicillin_);
