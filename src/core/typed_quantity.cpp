@@ -22,9 +22,12 @@ bool leadingDigits(const QString &text, QString *whole, QString *fraction) {
         if (fraction->isEmpty()) return false;
     }
     if (at == size) return true;
+    // "2盒", "10g", "2 盒"; but "1,000", "1/2" and "3*2" are not the number
+    // they begin with, and "1e3" is no unit.
     const QChar next = text[at];
-    return !(next.isDigit() || next == u'.' || next == u'-' || next == u'+' || next == u'e' ||
-             next == u'E');
+    const bool unit = (next.isLetter() && next != u'e' && next != u'E') || next.isSpace() ||
+                      next.unicode() == 0x3000;
+    return unit;
 }
 
 std::optional<qint64> boundedWhole(const QString &digits, qint64 max) {

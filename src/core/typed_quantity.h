@@ -14,7 +14,7 @@ constexpr qint64 kMaxLineQuantity = 9999;
 
 // A western or item quantity: a whole number from 1 to 9 999 ("2" and "2盒"
 // give 2, since a unit may follow the number; "0", "-1", "2.5", "abc",
-// "99999999999999999999" give none).
+// "1,000", "1/2", "99999999999999999999" give none).
 std::optional<qint64> typedQuantity(const QString &text);
 
 // A herbal weight in grams, with at most one decimal, from 0.1 to 9 999, as

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include "core/process_values.h"
 #include "core/run_environment.h"
@@ -73,8 +72,7 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
     编辑框剂次 = named(new QLineEdit(分组框9), QStringLiteral("编辑框剂次"));
     编辑框剂次->setGeometry(62, 10, 50, 24);
     // Whole numbers up to 9 999; one dose until the doctor says otherwise.
-    编辑框剂次->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,4}")), 编辑框剂次));
+    编辑框剂次->setValidator(new reception::CountValidator(4, 编辑框剂次));
     编辑框剂次->setText(QStringLiteral("1"));
     caption(分组框9, QStringLiteral("用  法："), 116, 10, 56);
     组合框中药用法 = named(new QComboBox(分组框9), QStringLiteral("组合框中药用法"));
@@ -181,6 +179,9 @@ void HerbalPage::search() {
 
 void HerbalPage::lookupHerb(const QString &idText) {
     const reception::DrugRow drug(idText);
+    // A drug that could not be read is said so; its boxes are emptied all
+    // the same, so that no line joins this id to another drug's name.
+    if (!drug.failure().isEmpty()) reportReadFailure(this, drug.failure());
     编辑框药品名称中药->setText(drug.value(u"商品名"));
     编辑框药品规格中药->setText(drug.value(u"规格"));
     组合框药品单位中药->setEditText(drug.value(u"单位"));
@@ -201,6 +202,11 @@ void HerbalPage::addLine() {
     if (编辑框药品名称中药->text().isEmpty() || 编辑框药品数量中药->text().isEmpty()) return;
     // The weight of one dose counts only once it is a weight: grams with at
     // most one decimal, from 0.1 to 9 999.
+    // A separator sign is told as such, before the quantity is read.
+    if (templates::hasSeparatorSign(编辑框药品数量中药->text())) {
+        showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
+        return;
+    }
     const std::optional<qint64> tenths = typedHerbTenths(编辑框药品数量中药->text());
     if (!tenths) {
         showNotice(this, herbQuantityRefusedMessage(), NoticeIcon::Error, NoticeTitle);
@@ -241,7 +247,8 @@ void HerbalPage::addLine() {
 void HerbalPage::deleteLine() {
     if (高级表格5->rowCountWithTitle() <= 1) return;
     const int row = 高级表格5->cursorRow();
-    if (row >= 1) 高级表格5->tableModel()->removeDataRow(row - 1);
+    if (row < 1) return;  // no line chosen: nothing changes, a viewed visit's fee neither
+    高级表格5->tableModel()->removeDataRow(row - 1);
     linesChanged();
     // The warning of a deleted line goes with it; what stays is warned of.
     标签库存提示中药->setText(stock::pageWarnings(lines(), true, doseCount(), clinicNow().date()));

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include "core/process_values.h"
 #include "core/text.h"
@@ -78,8 +77,7 @@ ItemPage::ItemPage(Kind kind, QWidget *parent) : QWidget(parent), kind_(kind) {
     quantityBox_->setGeometry(104, 10, 60, 24);
     quantityBox_->hide();
     if (kind == Kind::Exam)
-        quantityBox_->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]*")), quantityBox_));
+        quantityBox_->setValidator(new reception::CountValidator(0, quantityBox_));
     confirmButton_ = named(new QPushButton(QStringLiteral("确定"), group_), names.confirm);
     confirmButton_->setGeometry(170, 8, 70, 28);
     confirmButton_->hide();

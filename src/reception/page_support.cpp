@@ -34,6 +34,15 @@ QLabel *fixedAmountNote(QWidget *dialog, int x, int y) {
     return note;
 }
 
+QValidator::State CountValidator::validate(QString &input, int &) const {
+    for (QChar &c : input)
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+    for (const QChar c : input)
+        if (c < u'0' || c > u'9') return Invalid;
+    return maxDigits_ > 0 && input.size() > maxDigits_ ? Invalid : Acceptable;
+}
+
 QList<QStringList> gridLines(const ListGrid *grid) {
     QList<QStringList> lines;
     const int columns = grid->gridColumnCount();
@@ -54,6 +63,7 @@ DrugRow::DrugRow(const QString &idText) {
         db.open();
         rows_ = db.query(QStringLiteral("select * from 药品表 where YID = ") + QString::number(id));
         db.close();
+        if (!rows_.ok()) failure_ = rows_.failure();
     }
     found_ = rows_.next();
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QValidator>
 #include <Qt>
 
 #include "db/result_set.h"
@@ -38,10 +39,27 @@ class DrugRow {
   public:
     explicit DrugRow(const QString &idText);
     QString value(const char16_t *column) const;
+    // Why the file could not be read (held by another program, damaged);
+    // empty when it was read, whether or not the id names a drug.
+    QString failure() const { return failure_; }
 
   private:
     ResultSet rows_;
     bool found_ = false;
+    QString failure_;
+};
+
+// The validator of a box that holds a whole count (剂次, an examination's
+// quantity): digits only, at most maxDigits of them (0: any number). The
+// full-width digits a Chinese input method types are taken and shown as
+// ASCII digits, as the count is read and stored.
+class CountValidator : public QValidator {
+  public:
+    CountValidator(int maxDigits, QObject *parent) : QValidator(parent), maxDigits_(maxDigits) {}
+    State validate(QString &input, int &position) const override;
+
+  private:
+    int maxDigits_;
 };
 
 // The height of the reception window (or of the page standing alone), which

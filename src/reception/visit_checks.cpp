@@ -24,6 +24,26 @@ bool emptyOrAmount(const QLineEdit *box) {
     return box->text().trimmed().isEmpty() || typedMoney(box->text()).has_value();
 }
 
+// A line that came from a template or an earlier visit (an older file may
+// hold "-1盒" or "适量") counts only once its quantity is one: otherwise the
+// save would store its fee and move its drug's counter by it.
+Refusal lineQuantityRefusal(const QString &page, const QList<QStringList> &lines, bool herbal,
+                            QLineEdit *box) {
+    for (const QStringList &line : lines) {
+        const QString quantity = line.value(3);
+        if (herbal ? typedHerbTenths(quantity).has_value() : typedQuantity(quantity).has_value())
+            continue;
+        return {page + QStringLiteral("中“") + line.value(1) +
+                    (herbal ? QStringLiteral("”的用量“") + quantity +
+                                  QStringLiteral("”不是0.1到9999之间的克数（最多一位小数）")
+                            : QStringLiteral("”的数量“") + quantity +
+                                  QStringLiteral("”不是1到9999之间的整数")) +
+                    QStringLiteral("，病历未保存。\n请删除这一行后重新添加。"),
+                box};
+    }
+    return {};
+}
+
 }  // namespace
 
 Refusal amountsRefusal(const ReceptionWindow &w) {
@@ -34,6 +54,14 @@ Refusal amountsRefusal(const ReceptionWindow &w) {
     const auto *herbal = w.findChild<HerbalPage *>();
     if (herbal && !herbal->lines().isEmpty() && !typedDoseCount(herbal->doseCount()))
         return {doseCountRefusedMessage(), herbal->编辑框剂次};
+    if (const auto *western = w.findChild<WesternPage *>()) {
+        Refusal refusal = lineQuantityRefusal(QStringLiteral("西药处方"), western->lines(), false,
+                                              western->编辑框药品数量);
+        if (!refusal.message.isEmpty()) return refusal;
+    }
+    if (herbal)
+        return lineQuantityRefusal(QStringLiteral("中药处方"), herbal->lines(), true,
+                                   herbal->编辑框药品数量中药);
     return {};
 }
 

@@ -12,8 +12,10 @@ namespace visit_checks {
 
 // The first reason the visit's figures cannot be saved, in the doctor's
 // words, or an empty text when they can: 入账金额 and 欠费 empty or a money
-// amount (not negative, at most two decimals), and a herbal prescription
-// given for a whole number of doses from 1 to 9 999.
+// amount (not negative, at most two decimals), a herbal prescription
+// given for a whole number of doses from 1 to 9 999, and every western and
+// herbal line's quantity one a doctor could type today (a line from a
+// template or an earlier visit of an older file may hold "-1盒" or "适量").
 struct Refusal {
     QString message;
     QLineEdit *box = nullptr;  // where the doctor puts it right

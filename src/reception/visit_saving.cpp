@@ -6,8 +6,8 @@
 
 #include "core/process_values.h"
 #include "core/run_environment.h"
-#include "reception/allergy_guard.h"
 #include "followup/chronic_note_line.h"
+#include "reception/allergy_guard.h"
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
 #include "reception/past_visits.h"
@@ -104,8 +104,9 @@ bool saveFromWindow(ReceptionWindow &w) {
         return false;
     }
     if (!visit_checks::checkAmountsBeforeSave(w)) return false;
-    w.vitalSigns()->fillIn();
+    // Asked before the vital signs are filled in: 否 leaves the window as it was.
     if (!allergy_guard::confirmBeforeSave(w)) return false;
+    w.vitalSigns()->fillIn();
 
     const VisitSaveResult result = saveVisit(gatherVisit(w), clinicNow(), clinicProfile);
     if (result.stale) {

@@ -148,6 +148,9 @@ void WesternPage::search() {
 
 void WesternPage::lookupDrug(const QString &idText) {
     const reception::DrugRow drug(idText);
+    // A drug that could not be read is said so; its boxes are emptied all
+    // the same, so that no line joins this id to another drug's name.
+    if (!drug.failure().isEmpty()) reportReadFailure(this, drug.failure());
     编辑框药品名称->setText(drug.value(u"商品名"));
     编辑框药品规格->setText(drug.value(u"规格"));
     组合框药品单位->setEditText(drug.value(u"单位"));
@@ -170,6 +173,11 @@ void WesternPage::addLine() {
     if (编辑框药品名称->text().isEmpty() || 编辑框药品数量->text().isEmpty()) return;
     // The quantity counts only once it is one: a whole number from 1 to
     // 9 999, which the line shows as it was counted ("２" as 2).
+    // A separator sign is told as such, before the quantity is read.
+    if (templates::hasSeparatorSign(编辑框药品数量->text())) {
+        showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);
+        return;
+    }
     const std::optional<qint64> quantity = typedQuantity(编辑框药品数量->text());
     if (!quantity) {
         showNotice(this, quantityRefusedMessage(), NoticeIcon::Error, NoticeTitle);

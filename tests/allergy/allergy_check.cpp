@@ -108,6 +108,13 @@ void AllergyCheckTest::matching_data() {
     QTest::newRow("iodine antiseptic, contrast")
         << u"碘伏"_s << u"碘海醇注射液"_s << Risk::Caution << u"碘伏"_s;
     QTest::newRow("insect herbs") << u"全蝎"_s << u"蜈蚣"_s << Risk::Caution << u"全蝎"_s;
+    // The everyday names: 碘酒 is 碘酊, 先锋 the cephalosporins.
+    QTest::newRow("tincture of iodine, povidone")
+        << u"碘酒"_s << u"碘伏消毒液"_s << Risk::Match << u"碘酒"_s;
+    QTest::newRow("tincture of iodine, contrast")
+        << u"碘酒过敏"_s << u"碘海醇注射液"_s << Risk::Caution << u"碘酒"_s;
+    QTest::newRow("先锋, cephradine")
+        << u"先锋过敏"_s << u"头孢拉定胶囊"_s << Risk::Match << u"先锋"_s;
 
     // Several allergens in one text.
     QTest::newRow("several, second matches")

@@ -126,6 +126,11 @@ void MoneyTest::typedQuantityIsAWholeNumberUpTo9999_data() {
     QTest::newRow("exponent") << u"1e3"_s << qint64(-1);
     QTest::newRow("empty") << QString() << qint64(-1);
     QTest::newRow("text") << u"两盒"_s << qint64(-1);
+    QTest::newRow("a blank before the unit") << u"2 盒"_s << qint64(2);
+    QTest::newRow("thousands separator") << u"1,000"_s << qint64(-1);
+    QTest::newRow("full-width separator") << u"1，000"_s << qint64(-1);
+    QTest::newRow("a half") << u"1/2"_s << qint64(-1);
+    QTest::newRow("a product") << u"3*2"_s << qint64(-1);
 }
 
 void MoneyTest::typedQuantityIsAWholeNumberUpTo9999() {
@@ -150,6 +155,8 @@ void MoneyTest::typedHerbWeightHasOneDecimal_data() {
     QTest::newRow("negative") << u"-1"_s << qint64(-1);
     QTest::newRow("past the largest") << u"10000"_s << qint64(-1);
     QTest::newRow("huge") << u"99999999999999999999"_s << qint64(-1);
+    QTest::newRow("decimal comma") << u"1,5"_s << qint64(-1);
+    QTest::newRow("a range") << u"10-15g"_s << qint64(-1);
 }
 
 void MoneyTest::typedHerbWeightHasOneDecimal() {

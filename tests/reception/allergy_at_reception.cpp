@@ -149,6 +149,9 @@ void AllergyAtReceptionTest::addingAsksOnlyWhenItMatters() {
     QCOMPARE(caution->text(),
              u"注意：患者对青霉素过敏，头孢克肟分散片属头孢菌素类，与青霉素类可能交叉过敏。"_s);
     QVERIFY(page->高级表格2->rect().contains(caution->geometry()));
+    // The picture of the note, when asked for.
+    if (const QString keep = qEnvironmentVariable("CLINIC_KEEP_PRINTS"); !keep.isEmpty())
+        w.grab().save(keep + u"/allergy-caution.png"_s);
 
     notices_->answers = {false};
     addWestern(w, amoxicillin_);
@@ -250,6 +253,10 @@ void AllergyAtReceptionTest::templateLinesAskedOnceAtSave() {
     QCOMPARE(visitCount(), 0);
     QCOMPARE(page->lines().size(), 3);
     QCOMPARE(w.编辑框姓名->text(), u"王小明"_s);
+    // Nothing on the screen changed: the vital signs left empty are filled
+    // in only by a save that goes ahead.
+    QCOMPARE(w.编辑框体温->text(), QString());
+    QCOMPARE(w.编辑框血糖->text(), QString());
 
     setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 7, 30)));
     notices_->answers = {true};

@@ -28,6 +28,7 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
+#include "reception/herbal_page.h"
 #include "reception/patient_block.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
@@ -175,6 +176,7 @@ class FileTroubleTest : public QObject {
     void openedOnAnUnreadableFile();
     void keystrokeOnAHeldFileGivesUpAtOnce();
     void aVisitThatCannotBeReadIsNotShownEmpty();
+    void aDrugThatCannotBeReadIsSaidSo();
     void restoreBehindTheWindowsBack_data();
     void restoreBehindTheWindowsBack();
     void twoDesksSaveAtOnce();
@@ -291,6 +293,36 @@ void FileTroubleTest::keystrokeOnAHeldFileGivesUpAtOnce() {
     QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
     QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
     QCOMPARE(visitCount(), u"4"_s);
+}
+
+// A drug picked while another program holds the file: the read failure is
+// said, and the page's boxes do not keep the drug picked before under the
+// new id.
+void FileTroubleTest::aDrugThatCannotBeReadIsSaidSo() {
+    ReceptionWindow w;
+    w.show();
+    auto *western = w.findChild<WesternPage *>();
+    auto *herbal = w.findChild<HerbalPage *>();
+    western->编辑框药品id->write(QString::number(amoxicillin_));
+    herbal->编辑框中药id->write(QString::number(amoxicillin_));
+    QCOMPARE(western->编辑框药品名称->text(), u"阿莫西林胶囊"_s);
+    QVERIFY(notices_->notices.isEmpty());
+
+    FileHeldElsewhere held(databasePath());
+    western->编辑框药品id->write(QString::number(ibuprofen_));
+    QCOMPARE(notices_->notices.size(), 1);
+    QVERIFY2(notices_->lastText().startsWith(kReadFailedText), qPrintable(notices_->lastText()));
+    QCOMPARE(western->编辑框药品名称->text(), QString());
+    QCOMPARE(western->编辑框药费->text(), QString());
+    herbal->编辑框中药id->write(QString::number(ibuprofen_));
+    QCOMPARE(notices_->notices.size(), 2);
+    QVERIFY(notices_->lastText().startsWith(kReadFailedText));
+    QCOMPARE(herbal->编辑框药品名称中药->text(), QString());
+    held.release();
+
+    // Emptying an id reads nothing and says nothing.
+    western->编辑框药品id->write(QString());
+    QCOMPARE(notices_->notices.size(), 2);
 }
 
 void FileTroubleTest::aVisitThatCannotBeReadIsNotShownEmpty() {

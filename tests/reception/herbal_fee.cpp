@@ -4,7 +4,8 @@
 // copied, a template applied, a saved visit reopened. After every step the
 // fee box, the total and the printed amount are the one-dose sum of the lines
 // times the dose count (a reopened visit: its stored fee), and a saved visit
-// stores exactly that.
+// stores exactly that and raises each herb's 出库量 by its grams times the
+// doses.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +86,8 @@ class HerbalFeeTest : public QObject {
     QHash<QString, qint64> herbs_;
     // The fee of the visit reopened for viewing, while it is viewed.
     QString viewedFee_;
+    // What the save raised otherwise than grams × doses.
+    QString counterProblem_;
     qint64 savedVisit_ = 0;
 };
 
@@ -95,6 +98,7 @@ void HerbalFeeTest::init() {
     setStartupProfile();
     herbDoseFee = Money();
     viewedFee_.clear();
+    counterProblem_.clear();
     savedVisit_ = 0;
     herbs_ = {{u"黄芪"_s, addHerb(u"黄芪"_s, u"0.5"_s)},
               {u"当归"_s, addHerb(u"当归"_s, u"0.2"_s)},
@@ -185,6 +189,8 @@ void HerbalFeeTest::feeFollowsLinesAndDoses_data() {
         << u"2"_s;
     QTest::newRow("a reopened visit keeps its stored fee until the reset")
         << u"reopen; doses 3; reset; add 黄芪 10"_s << u"5.00"_s << QString() << QString();
+    QTest::newRow("a reopened visit keeps its fee when 删除 finds no line chosen")
+        << u"reopen; del 0"_s << u"12.00"_s << QString() << QString();
     QTest::newRow("a reopened visit shows its stored fee")
         << u"add 黄芪 10; doses 7; reopen; doses 3"_s << u"12.00"_s << QString() << QString();
 }
@@ -234,8 +240,29 @@ bool HerbalFeeTest::step(ReceptionWindow &w, const QString &command) {
         viewedFee_ = u"12.00"_s;
     } else if (verb == u"save"_s) {
         w.编辑框初步诊断->setText(u"气虚"_s);
+        // Each herb leaves the shelf by its grams times the doses.
+        QHash<QString, double> expected;
+        for (const QStringList &line : herbal->lines())
+            expected[line.value(0)] +=
+                line.value(3).chopped(1).toDouble() * herbal->doseCount().toDouble();
+        const auto counters = [] {
+            QHash<QString, double> counted;
+            for (const QString &row :
+                 rawSql(databasePath(), u"select YID||'|'||ifnull(出库量, 0) from 药品表"_s))
+                counted[row.section(u'|', 0, 0)] = row.section(u'|', 1).toDouble();
+            return counted;
+        };
+        const QHash<QString, double> before = counters();
         QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
         if (notices_->lastText() != visit_saving::kSavedText) return false;
+        const QHash<QString, double> after = counters();
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (!qFuzzyCompare(1.0 + it.value() - before.value(it.key()),
+                               1.0 + expected.value(it.key())))
+                counterProblem_ += u"出库量 of "_s + it.key() + u" rose by "_s +
+                                   QString::number(it.value() - before.value(it.key())) +
+                                   u", expected "_s + QString::number(expected.value(it.key())) +
+                                   u"; "_s;
         savedVisit_ =
             rawSql(databasePath(), u"select max(JZID) from 接诊记录"_s).value(0).toLongLong();
     } else {
@@ -282,6 +309,7 @@ void HerbalFeeTest::feeFollowsLinesAndDoses() {
     }
     QCOMPARE(feeBeforeSave.isEmpty() ? w.编辑框中药费->text() : feeBeforeSave, fee);
     if (stored.isEmpty()) return;
+    QVERIFY2(counterProblem_.isEmpty(), qPrintable(counterProblem_));
 
     const auto column = [this](const QString &name) {
         return rawSql(databasePath(), u"select "_s + name + u" from 接诊记录 where JZID = "_s +

@@ -105,6 +105,15 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
         QCOMPARE(fee_->text(), QStringLiteral("27.00"));
         typeText(page_->编辑框剂次, QStringLiteral("0000"));
         QCOMPARE(page_->doseCount(), QStringLiteral("3000"));
+        // Full-width digits, as a Chinese input method types them, count and
+        // show as ASCII digits.
+        page_->编辑框剂次->clear();
+        typeText(page_->编辑框剂次, QStringLiteral("１２"));
+        QCOMPARE(page_->doseCount(), QStringLiteral("12"));
+        QCOMPARE(fee_->text(), QStringLiteral("108.00"));
+        typeText(page_->编辑框剂次, QStringLiteral("３４５"));
+        QCOMPARE(page_->doseCount(), QStringLiteral("1234"));  // four digits at most
+        QCOMPARE(fee_->text(), QStringLiteral("11106.00"));
     }
 
     // Amounts are grams with at most one decimal, from 0.1 to 9 999: anything

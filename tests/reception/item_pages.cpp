@@ -162,6 +162,13 @@ class ItemPagesTest : public QObject {
         QCOMPARE(exam_->lines()[0][4], QStringLiteral("40"));
         QCOMPARE(exam_->编辑框检查项目价格->text(), QStringLiteral("20"));
         QCOMPARE(examFee_->text(), QStringLiteral("40.00"));
+        // A full-width quantity, as a Chinese input method types it.
+        changeQuantity(exam_, exam_->选择框3, exam_->编辑框检查项目数量, exam_->按钮确定检查项目, 1,
+                       QStringLiteral("４"));
+        QCOMPARE(exam_->lines()[0][2], QStringLiteral("4"));
+        QCOMPARE(examFee_->text(), QStringLiteral("80.00"));
+        changeQuantity(exam_, exam_->选择框3, exam_->编辑框检查项目数量, exam_->按钮确定检查项目, 1,
+                       QStringLiteral("2"));
 
         treatment_->addItem(massage_);
         for (const char *quantity : {"3", "2"})

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "reception/reception_window.h"
 #include "reception/visit_saving.h"
 #include "reception/western_page.h"
+#include "ui/list_grid.h"
 #include "ui/press_label.h"
 
 using namespace Qt::StringLiterals;
@@ -72,6 +74,8 @@ class VisitChecksTest : public QObject {
 
     void amountsCheckedAtSave_data();
     void amountsCheckedAtSave();
+    void copiedQuantitiesCheckedAtSave_data();
+    void copiedQuantitiesCheckedAtSave();
     void closingAsksForAHalfRecordedVisit_data();
     void closingAsksForAHalfRecordedVisit();
     void bindingFillsTheRegisteredAllergens();
@@ -174,6 +178,75 @@ void VisitChecksTest::amountsCheckedAtSave() {
     QCOMPARE(stored(u"实际入账"_s), storedReceived);
     QCOMPARE(stored(u"欠费"_s), storedOwed);
     QCOMPARE(stored(u"中药费"_s), u"35.00"_s);
+}
+
+// Lines that came from a template or an earlier visit of an older file, whose
+// quantity no doctor could type today: the save names the line, stores
+// nothing and moves no counter; without the line the visit saves.
+void VisitChecksTest::copiedQuantitiesCheckedAtSave_data() {
+    QTest::addColumn<bool>("herbal");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("western, negative") << false << u"-1盒"_s << true;
+    QTest::newRow("western, huge") << false << u"99999999999999999999盒"_s << true;
+    QTest::newRow("western, a half") << false << u"0.5盒"_s << true;
+    QTest::newRow("western, sound") << false << u"2盒"_s << false;
+    QTest::newRow("herbal, no number") << true << u"适量"_s << true;
+    QTest::newRow("herbal, negative") << true << u"-10g"_s << true;
+    QTest::newRow("herbal, sound") << true << u"12.5g"_s << false;
+}
+
+void VisitChecksTest::copiedQuantitiesCheckedAtSave() {
+    QFETCH(bool, herbal);
+    QFETCH(QString, quantity);
+    QFETCH(bool, refused);
+    const qint64 drug = insert(u"药品表"_s, {{u"商品名"_s, u"阿莫西林胶囊"_s},
+                                             {u"单位"_s, u"盒"_s},
+                                             {u"价格"_s, u"12.5"_s},
+                                             {u"类别"_s, u"中西成药"_s},
+                                             {u"出库量"_s, 5}});
+    ReceptionWindow w;
+    w.show();
+    recordVisit(w);
+    auto *herbalPage = w.findChild<HerbalPage *>();
+    auto *westernPage = w.findChild<WesternPage *>();
+    if (herbal)
+        herbalPage->appendCopiedLines(
+            {{QString::number(herb_), u"黄芪"_s, QString(), quantity, u"5"_s}}, u"水煎服"_s,
+            u"7"_s);
+    else
+        westernPage->appendCopiedLines({{QString::number(drug), u"阿莫西林胶囊"_s, QString(),
+                                         quantity, QString(), QString(), u"25"_s}});
+    const auto dispensed = [](qint64 id) {
+        return rawSql(databasePath(),
+                      u"select 出库量 from 药品表 where YID = "_s + QString::number(id))
+            .value(0);
+    };
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+    if (!refused) {
+        QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
+        QCOMPARE(visitCount(), 1);
+        return;
+    }
+    QCOMPARE(notices_->lastText(),
+             herbal ? u"中药处方中“黄芪”的用量“"_s + quantity +
+                          u"”不是0.1到9999之间的克数（最多一位小数），病历未保存。\n"
+                          u"请删除这一行后重新添加。"_s
+                    : u"西药处方中“阿莫西林胶囊”的数量“"_s + quantity +
+                          u"”不是1到9999之间的整数，病历未保存。\n请删除这一行后重新添加。"_s);
+    QCOMPARE(notices_->notices.last().icon, NoticeIcon::Error);
+    QCOMPARE(visitCount(), 0);
+    QCOMPARE(dispensed(drug), u"5.0"_s);
+    QCOMPARE(dispensed(herb_), QString());
+    QCOMPARE(w.选择夹1->currentIndex(), herbal ? 1 : 0);
+
+    // The line deleted, the visit saves.
+    ListGrid *grid = herbal ? herbalPage->高级表格5 : westernPage->高级表格2;
+    grid->setCursorRow(grid->rowCountWithTitle() - 1);
+    QTest::mouseClick(herbal ? herbalPage->按钮删除中药 : westernPage->按钮删除, Qt::LeftButton);
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+    QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
+    QCOMPARE(visitCount(), 1);
 }
 
 void VisitChecksTest::closingAsksForAHalfRecordedVisit_data() {
