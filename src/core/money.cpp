@@ -1,12 +1,8 @@
 #include "core/money.h"
 
-#include <limits>
-
 #include "core/text.h"
 
 namespace {
-
-constexpr qint64 kHalfRange = std::numeric_limits<qint64>::max() / 20;
 
 // The sign, whole digits and fraction digits of the number a normalised text
 // begins with; false when it begins with none.
@@ -36,24 +32,28 @@ bool readDecimal(const QString &text, DecimalDigits *out) {
     return !out->whole.isEmpty() || !out->fraction.isEmpty();
 }
 
-// Cents of the digits, rounded half away from zero at the third decimal and
-// held at the edge of the 64-bit range (a slip of the hand never wraps).
-qint64 centsOf(const DecimalDigits &d) {
-    qint64 cents = 0;
+// The digits as whole units of 10^-decimals, rounded half away from zero at
+// the next decimal, the whole part held at Money::kLargestWhole.
+qint64 unitsOf(const DecimalDigits &d, int decimals) {
+    qint64 whole = 0;
     for (QChar c : d.whole) {
-        if (cents > kHalfRange) {
-            cents = std::numeric_limits<qint64>::max() / 2;
+        whole = whole * 10 + (c.unicode() - u'0');
+        if (whole >= Money::kLargestWhole) {
+            whole = Money::kLargestWhole;
             break;
         }
-        cents = cents * 10 + (c.unicode() - u'0');
     }
-    if (cents < std::numeric_limits<qint64>::max() / 200) {
-        cents *= 100;
-        const QString f = d.fraction + QStringLiteral("00");
-        cents += (f[0].unicode() - u'0') * 10 + (f[1].unicode() - u'0');
-        if (f.size() > 2 && f[2] >= u'5') ++cents;
-    }
-    return d.negative ? -cents : cents;
+    qint64 units = whole;
+    const QString f = d.fraction + QString(decimals + 1, u'0');
+    for (int i = 0; i < decimals; ++i) units = units * 10 + (f[i].unicode() - u'0');
+    if (f[decimals] >= u'5') ++units;
+    return d.negative ? -units : units;
+}
+
+// A quotient rounded half away from zero.
+qint64 roundedQuotient(__int128 value, qint64 divisor) {
+    const __int128 half = divisor / 2;
+    return qint64(value >= 0 ? (value + half) / divisor : (value - half) / divisor);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ qint64 centsOf(const DecimalDigits &d) {
 Money Money::fromText(const QString &text) {
     DecimalDigits digits;
     if (!readDecimal(normalizedNumberText(text), &digits)) return Money();
-    return Money(centsOf(digits));
+    return Money(unitsOf(digits, 2));
 }
 
 QString Money::text() const {
@@ -78,10 +78,12 @@ QString Money::plainText() const {
     return result == QLatin1String("-0") ? QStringLiteral("0") : result;
 }
 
-Money Money::timesTenths(qint64 tenths) const {
-    const qint64 product = cents_ * tenths;
-    const qint64 rounded = product >= 0 ? (product + 5) / 10 : (product - 5) / 10;
-    return Money(rounded);
+Money Money::priceTimesTenths(const QString &priceText, qint64 tenths) {
+    DecimalDigits digits;
+    if (!readDecimal(normalizedNumberText(priceText), &digits)) return Money();
+    // The price in millionths of a yuan times the tenths: ten-millionths.
+    const __int128 product = __int128(unitsOf(digits, 6)) * tenths;
+    return Money(roundedQuotient(product, 100'000));
 }
 
 std::optional<Money> typedMoney(const QString &text) {
@@ -91,7 +93,7 @@ std::optional<Money> typedMoney(const QString &text) {
     if (digits.negative || digits.fraction.size() > 2 || normal.startsWith(u'+'))
         return std::nullopt;
     if (digits.whole.size() > 10) return std::nullopt;
-    const qint64 cents = centsOf(digits);
+    const qint64 cents = unitsOf(digits, 2);
     if (cents > kMaxMoneyCents) return std::nullopt;
     return Money::fromCents(cents);
 }

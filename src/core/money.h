@@ -13,6 +13,12 @@ class Money {
     constexpr Money() = default;
     static constexpr Money fromCents(qint64 cents) { return Money(cents); }
 
+    // The largest whole part read, in yuan: a slip of the hand in a stored
+    // fee ("1e30", a pasted account number) is held there rather than
+    // wrapping, and a sum of thousands of such fees, or one price in
+    // millionths of a yuan, still fits in 64 bits.
+    static constexpr qint64 kLargestWhole = 1'000'000'000'000;
+
     // The amount a stored or shown text begins with, as a person reads it:
     // blanks skipped, full-width digits read as ASCII, rounded half away from
     // zero to the cent. A text without a number ("*", "", "abc") is 0; older
@@ -28,9 +34,12 @@ class Money {
     // "0.13").
     QString plainText() const;
 
-    // The amount times a count of tenths (a herbal weight with one decimal
-    // is 10 × grams), rounded half away from zero to the cent.
-    Money timesTenths(qint64 tenths) const;
+    // A unit price as the catalog holds it times a quantity in tenths (a
+    // herbal weight with one decimal is 10 × grams; a whole count is 10 ×
+    // the count), rounded half away from zero to the cent once, at the end:
+    // a price of an older catalog with more than two decimals ("0.035" a
+    // gram) counts in full. A text without a number is 0.
+    static Money priceTimesTenths(const QString &priceText, qint64 tenths);
 
     Money operator+(Money other) const { return Money(cents_ + other.cents_); }
     Money operator-(Money other) const { return Money(cents_ - other.cents_); }

@@ -2,15 +2,14 @@
 
 #include <sqlite3.h>
 
-#include <limits>
+#include <algorithm>
 
 #include "core/gb18030.h"
 #include "core/money.h"
 
 namespace {
 
-constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
-constexpr qint64 kHalfRange = kLargest / 20;
+constexpr qint64 kLargestWhole = Money::kLargestWhole;
 
 bool isAsciiBlank(unsigned char c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0d);
@@ -31,19 +30,11 @@ qint64 asciiCents(const unsigned char *text, int length) {
         negative = text[at] == '-';
         ++at;
     }
-    qint64 cents = 0;
+    qint64 whole = 0;
     bool digits = false;
-    bool clamped = false;
     while (at < length && isDigit(text[at])) {
         digits = true;
-        if (!clamped) {
-            if (cents > kHalfRange) {
-                cents = kLargest / 2;
-                clamped = true;
-            } else {
-                cents = cents * 10 + (text[at] - '0');
-            }
-        }
+        if (whole < kLargestWhole) whole = std::min(whole * 10 + (text[at] - '0'), kLargestWhole);
         ++at;
     }
     int fraction[3] = {0, 0, 0};
@@ -54,10 +45,8 @@ qint64 asciiCents(const unsigned char *text, int length) {
             if (i < 3) fraction[i] = text[at] - '0';
     }
     if (!digits) return 0;
-    if (cents < kLargest / 200) {
-        cents = cents * 100 + fraction[0] * 10 + fraction[1];
-        if (fraction[2] >= 5) ++cents;
-    }
+    qint64 cents = whole * 100 + fraction[0] * 10 + fraction[1];
+    if (fraction[2] >= 5) ++cents;
     return negative ? -cents : cents;
 }
 
@@ -68,14 +57,12 @@ void moneyCents(sqlite3_context *context, int, sqlite3_value **arguments) {
             sqlite3_result_int64(context, 0);
             return;
         case SQLITE_INTEGER: {
-            // A settled debt is the integer 0; any whole number within reach
-            // is its own count of yuan.
+            // A settled debt is the integer 0; a whole number is its own
+            // count of yuan, held at the same edge as a text.
             const sqlite3_int64 whole = sqlite3_value_int64(value);
-            if (whole > -kLargest / 200 && whole < kLargest / 200) {
-                sqlite3_result_int64(context, whole * 100);
-                return;
-            }
-            break;
+            sqlite3_result_int64(
+                context, std::clamp<sqlite3_int64>(whole, -kLargestWhole, kLargestWhole) * 100);
+            return;
         }
         default:
             break;

@@ -16,11 +16,11 @@ Money columnSum(const QList<QStringList> &lines, int column) {
 }  // namespace
 
 Money lineFee(const QString &priceText, qint64 quantity) {
-    return Money::fromText(priceText) * quantity;
+    return Money::priceTimesTenths(priceText, quantity * 10);
 }
 
 Money herbLineFee(const QString &priceText, qint64 tenths) {
-    return Money::fromText(priceText).timesTenths(tenths);
+    return Money::priceTimesTenths(priceText, tenths);
 }
 
 QString recalcWesternFee(const QList<QStringList> &lines) {

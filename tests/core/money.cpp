@@ -57,13 +57,23 @@ void MoneyTest::herbalLineFeesRoundToTheCent_data() {
     QTest::newRow("half a cent rounds up") << u"0.05"_s << qint64(25) << u"0.13"_s;
     QTest::newRow("below half a cent rounds down") << u"0.03"_s << qint64(11) << u"0.03"_s;
     QTest::newRow("largest line") << u"99.99"_s << qint64(99990) << u"999800.01"_s;
+    // An older catalog's price below the cent counts in full, rounded once.
+    QTest::newRow("price of three decimals") << u"0.035"_s << qint64(100) << u"0.35"_s;
+    QTest::newRow("price of four decimals") << u"0.0333"_s << qint64(30) << u"0.10"_s;
+    QTest::newRow("half a cent at the end") << u"1.005"_s << qint64(10) << u"1.01"_s;
+    QTest::newRow("a whole count of a sub-cent price")
+        << u"0.125"_s << qint64(30 * 10) << u"3.75"_s;
+    QTest::newRow("full-width price") << u"１２．５"_s << qint64(30) << u"37.50"_s;
+    QTest::newRow("no number") << u"*"_s << qint64(30) << u"0.00"_s;
+    QTest::newRow("a slip of the hand is held, not wrapped")
+        << u"99999999999999999999"_s << qint64(99990) << u"9999000000000000.00"_s;
 }
 
 void MoneyTest::herbalLineFeesRoundToTheCent() {
     QFETCH(QString, price);
     QFETCH(qint64, tenths);
     QFETCH(QString, fee);
-    QCOMPARE(Money::fromText(price).timesTenths(tenths).text(), fee);
+    QCOMPARE(Money::priceTimesTenths(price, tenths).text(), fee);
 }
 
 void MoneyTest::plainTextDropsTrailingZeros_data() {
