@@ -5,15 +5,22 @@
 //   reception_bench [patients] [visits]
 //
 // (a) a name typed into 编辑框姓名 character by character: each keystroke
-//     runs the name lookup and, through the signal fields, the history and
-//     pinyin queries of the bound (or unbound) patient;
+//     runs the name lookup and, through the signal fields, the history,
+//     pinyin and chronic-line queries of the bound (or unbound) patient. Its
+//     floor is honest: one bare sqlite3 connection per keystroke (as the
+//     window opens the file once) with the clinic's own LIKE registered, the
+//     very SQL texts the window ran, every row stepped and every cell copied
+//     out and decoded; rounds interleaved (raw, window, raw, ...), medians
+//     of bench::kRounds;
 // (b) opening the window: the western templates, the next visit number and
 //     today's visits (and, for the record, the whole window creation);
 // (c) binding a patient with many visits: the history and pinyin queries
 //     run by writing 编辑框id.
-// The raw loop opens, prepares, steps every row, reads every column and
-// closes for each SQL text, as the window opens and closes the file for
-// each step. Each measure is the best of five runs.
+// For (b) and (c) the raw loop opens, prepares, steps every row, reads every
+// column and closes for each SQL text; each measure is the best of five
+// runs.
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -21,11 +28,16 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
+#include <vector>
 
 #include "bench_tools.h"
+#include "core/gb18030.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
 #include "db/database_file.h"
+#include "db/text_match.h"
+#include "followup/followup_queries.h"
 #include "reception/reception_queries.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
@@ -72,46 +84,81 @@ std::pair<QString, QString> pickNames(const QString &path) {
     return {unique.text(1), shared.text(1)};
 }
 
-// The same SQL texts through ClinicDatabase: open, query, close each.
-qint64 programAll(const QString &path, const QStringList &sqls) {
-    qint64 sink = 0;
+// The floor of one keystroke: one bare connection with the clinic's LIKE,
+// each SQL text the keystroke ran, every row stepped and every cell copied
+// out and decoded. Returns a sum over the decoded lengths.
+qint64 rawKeystroke(const QString &path, const QStringList &sqls) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        qFatal("raw open failed");
+    installClinicLike(db);
+    qint64 sum = 0;
     for (const QString &sql : sqls) {
-        ClinicDatabase db(path);
-        db.open();
-        sink += db.query(sql).rowCount() + 1;
-        db.close();
+        const QByteArray bytes = gb18030::encode(sql);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
+            SQLITE_OK)
+            qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const char *text =
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                const int length = sqlite3_column_bytes(statement, c);
+                sum += text ? gb18030::decode(text, length).size() : 0;
+            }
+            ++sum;
+        }
+        sqlite3_finalize(statement);
     }
-    return sink;
+    sqlite3_close(db);
+    return sum;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 struct Typing {
-    double program = 0, raw = 0, database = 0;
+    double program = 0, raw = 0;
     int keystrokes = 0;
 };
 
-// Types the name into the window; the raw loop runs the SQL texts that the
-// window ran for each keystroke (name lookup, then history and pinyin of the
-// id the lookup left in 编辑框id).
+// Types the name into the window; the floor runs, per keystroke, the SQL
+// texts that the window ran for it: the name lookup, then the history and
+// pinyin of the id the lookup left in 编辑框id and, for a bound patient, the
+// chronic line's two reads.
 Typing measureTyping(ReceptionWindow &window, const QString &path, const QString &name) {
     QLineEdit *box = window.编辑框姓名;
-    QStringList sqls;
+    QList<QStringList> keystrokes;
     box->clear();
     for (int i = 0; i < name.size(); ++i) {
         typeCharacter(box, name[i]);
         const QString id = window.编辑框id->text();
-        sqls << reception::nameLookupSql(name.left(i + 1)) << reception::historySql(id)
-             << reception::pinyinByIdSql(id);
+        QStringList sqls = {reception::nameLookupSql(name.left(i + 1)), reception::historySql(id),
+                            reception::pinyinByIdSql(id)};
+        if (const qint64 hid = id.toLongLong(); hid > 0)
+            sqls << followup::patientSql(hid) << followup::patientVisitsSql(hid);
+        keystrokes << sqls;
     }
     Typing t;
     t.keystrokes = int(name.size());
     qint64 sink = 0;
-    t.program = bench::bestMilliseconds(
-        [&] {
-            for (const QChar c : name) typeCharacter(box, c);
-        },
-        [&] { box->clear(); });
-    t.raw = bench::bestMilliseconds([&] { sink += rawAll(path, sqls); });
-    t.database = bench::bestMilliseconds([&] { sink += programAll(path, sqls); });
+    std::vector<double> raw, program;
+    for (int round = 0; round < bench::kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QStringList &sqls : keystrokes) sink += rawKeystroke(path, sqls);
+        raw.push_back(double(timer.nsecsElapsed()) / 1e6);
+        box->clear();
+        timer.restart();
+        for (const QChar c : name) typeCharacter(box, c);
+        program.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    t.raw = median(raw);
+    t.program = median(program);
     if (sink == 0) qFatal("nothing was read");
     return t;
 }
@@ -175,11 +222,11 @@ int main(int argc, char *argv[]) {
         const Typing t = measureTyping(window, path, name);
         out << "typing " << name << " (" << t.keystrokes << " keystrokes, ends "
             << (window.编辑框id->text() == u"0"_s ? "unbound" : "bound") << ")\n"
-            << "  raw sqlite3 loop           " << ms(t.raw / t.keystrokes, 3) << " per keystroke\n"
+            << "  raw floor                  " << ms(t.raw / t.keystrokes, 3) << " per keystroke\n"
             << "  window                     " << ms(t.program / t.keystrokes, 3)
-            << " per keystroke   ratio " << ratio(t.program, t.raw) << "\n"
-            << "    of it ClinicDatabase     " << ms(t.database / t.keystrokes, 3)
-            << " per keystroke   ratio " << ratio(t.database, t.raw) << "\n";
+            << " per keystroke   ratio " << ratio(t.program, t.raw)
+            << "  (goal <= 0.5 ms: " << (t.program / t.keystrokes <= 0.5 ? "met" : "NOT met")
+            << ")\n";
     }
 
     // (c) The history of the patient with many visits.

@@ -23,13 +23,14 @@ ChronicNoteLine::ChronicNoteLine(QWidget *parent) : QWidget(parent) {
     connect(透明标签趋势, &PressLabel::pressed, this, &ChronicNoteLine::onTrendPressed);
 }
 
-void ChronicNoteLine::showPatient(qint64 hid) {
+void ChronicNoteLine::showPatient(qint64 hid, ClinicDatabase *db) {
     hid_ = hid;
     setNote(QString());
     if (hid <= 0) return;
     // A file that cannot be read leaves the line empty: reception says what
     // matters about the file where it reads the patient.
-    const followup::PatientVitals vitals = followup::loadPatientVitals(hid);
+    const followup::PatientVitals vitals =
+        db ? followup::loadPatientVitals(hid, *db) : followup::loadPatientVitals(hid);
     if (!vitals.ok || !vitals.found) return;
     setNote(followup::dueNote(vitals));
 }

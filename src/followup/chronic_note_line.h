@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class ClinicDatabase;
 class QLabel;
 class PressLabel;
 
@@ -15,8 +16,9 @@ class ChronicNoteLine : public QWidget {
   public:
     explicit ChronicNoteLine(QWidget *parent = nullptr);
 
-    // The patient now bound (0 = none): the due note, or nothing.
-    void showPatient(qint64 hid);
+    // The patient now bound (0 = none): the due note, or nothing. Read
+    // through db when given (open), else through a connection of its own.
+    void showPatient(qint64 hid, ClinicDatabase *db = nullptr);
     // A visit just saved for the patient.
     void showSavedVisit(qint64 hid, qint64 visitId);
     qint64 patient() const { return hid_; }

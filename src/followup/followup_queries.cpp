@@ -397,12 +397,15 @@ bool writeCsvFile(const QString &path, const QString &text, QString *error) {
 // ---- One patient ----
 
 PatientVitals loadPatientVitals(qint64 hid) {
-    PatientVitals vitals;
     ClinicDatabase db;
-    if (!db.open()) return vitals;
+    if (!db.open()) return {};
+    return loadPatientVitals(hid, db);
+}
+
+PatientVitals loadPatientVitals(qint64 hid, ClinicDatabase &db) {
+    PatientVitals vitals;
     const ResultSet patient = db.query(patientSql(hid));
     const ResultSet visits = db.query(patientVisitsSql(hid));
-    db.close();
     vitals.ok = patient.ok() && visits.ok();
     if (!vitals.ok || patient.rowCount() == 0) return vitals;
     vitals.found = true;

@@ -10,6 +10,8 @@
 #include "followup/chronic_rules.h"
 #include "ui/list_grid.h"
 
+class ClinicDatabase;
+
 // The follow-up list of the chronic patients, apart from its window: the SQL
 // texts, the rows (one per registered patient and disease), the filters, the
 // yearly figures, the texts of the grid and of the CSV file, and a patient's
@@ -140,6 +142,9 @@ struct PatientVitals {
     QVector<VitalsPoint> points;  // every measured visit, oldest first
 };
 PatientVitals loadPatientVitals(qint64 hid);
+// The same on a file the caller has opened (a keystroke reads everything
+// it needs through one connection).
+PatientVitals loadPatientVitals(qint64 hid, ClinicDatabase &db);
 // The next step of one disease for a patient's points.
 NextStep patientStep(const PatientVitals &vitals, Disease disease);
 

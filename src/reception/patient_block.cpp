@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include "core/process_values.h"
 #include "core/run_environment.h"
@@ -171,10 +172,12 @@ void PatientBlock::lookUpName() {
     // included, shares one short wait and reports into the note.
     DatabaseWaitLimit quick(ClinicDatabase::kKeystrokeWaitMilliseconds);
     QuietReadFailures quiet;
+    // The file is opened once per keystroke: the binding below reads the
+    // history, the pinyin and the chronic line through the same connection.
     ClinicDatabase db;
     db.open();
+    const QScopedValueRollback<ClinicDatabase *> shared(keystrokeDb_, &db);
     const ResultSet rows = db.query(reception::nameLookupSql(w_.编辑框姓名->text()));
-    db.close();
 
     if (!rows.ok() && !w_.编辑框姓名->text().isEmpty()) {
         // Not knowing is not "no such patient": nothing is unbound, reset or
@@ -326,13 +329,18 @@ void PatientBlock::onPickedIdWritten(const QString &text) {
 
 void PatientBlock::onIdWritten(const QString &text) {
     currentPatientId = leadingWholeNumber(text);
-    w_.fillHistory();
-    ClinicDatabase db;
-    db.open();
-    ResultSet rows = db.query(reception::pinyinByIdSql(text));
-    db.close();
+    // One connection for the three reads: the keystroke's when it caused
+    // this, else one of its own.
+    ClinicDatabase own;
+    ClinicDatabase *db = keystrokeDb_;
+    if (!db) {
+        own.open();
+        db = &own;
+    }
+    w_.fillHistory(db);
+    ResultSet rows = db->query(reception::pinyinByIdSql(text));
     currentPatientPinyin = rows.next() ? rows.text(QStringLiteral("拼音简码")) : QString();
-    noteLine_->showPatient(currentPatientId);
+    noteLine_->showPatient(currentPatientId, db);
 }
 
 // ---- Age and birthday ----

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ChronicNoteLine;
+class ClinicDatabase;
 class QDateTime;
 class QLabel;
 class ReceptionWindow;
@@ -66,6 +67,9 @@ class PatientBlock : public QObject {
     void showBusyNote(const QString &reason);
 
     ReceptionWindow &w_;
+    // While a keystroke's lookup runs: its open file, which the binding it
+    // causes (history, pinyin, the chronic line) reads through too.
+    ClinicDatabase *keystrokeDb_ = nullptr;
     ChronicNoteLine *noteLine_ = nullptr;
     QLabel *busyNote_ = nullptr;
 };

@@ -365,15 +365,17 @@ void ReceptionWindow::fillTodaysVisits() {
     db.close();
 }
 
-void ReceptionWindow::fillHistory() {
-    ClinicDatabase db;
-    db.open();
+void ReceptionWindow::fillHistory(ClinicDatabase *db) {
+    ClinicDatabase own;
+    if (!db) {
+        own.open();
+        db = &own;
+    }
     // The list belongs to the patient bound now: when it cannot be read, it
     // is emptied rather than left showing the previous patient's visits.
-    if (!高级表格1->loadRows(db.query(reception::historySql(编辑框id->text())),
+    if (!高级表格1->loadRows(db->query(reception::historySql(编辑框id->text())),
                              reception::historyCells()))
         clearHistory();
-    db.close();
 }
 
 void ReceptionWindow::clearHistory() {

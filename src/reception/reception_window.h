@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class ClinicDatabase;
 class ListGrid;
 class PatientBlock;
 class PressLabel;
@@ -117,8 +118,9 @@ class ReceptionWindow : public QWidget {
     void showNextVisitNumber();
     // Refills today's visits.
     void fillTodaysVisits();
-    // Refills the history list for the patient in 编辑框id.
-    void fillHistory();
+    // Refills the history list for the patient in 编辑框id, through db when
+    // given (open), else through a connection of its own.
+    void fillHistory(ClinicDatabase *db = nullptr);
     void clearHistory();
     // The right-hand list with the western templates (page 0's content).
     void fillWesternTemplates();

@@ -2,6 +2,8 @@
 // typing a name binds the register patient it names, namesakes go through
 // the search dialog, a new patient is registered from the boxes; the leave
 // checks and the age/birthday interplay.
+#include <sqlite3.h>
+
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -96,6 +98,14 @@ void expectDefaults(const ReceptionWindow &w) {
     QCOMPARE(w.组合框岁月->currentText(), QStringLiteral("岁"));
 }
 
+// Every connection the process opens, counted by SQLite itself while
+// registered as an automatic extension.
+int connectionsOpened = 0;
+int countConnection(sqlite3 *, char **, const sqlite3_api_routines *) {
+    ++connectionsOpened;
+    return SQLITE_OK;
+}
+
 }  // namespace
 
 class PatientBlockTest : public ReceptionTestCase {
@@ -103,6 +113,33 @@ class PatientBlockTest : public ReceptionTestCase {
   private slots:
     void init() { startReceptionTest(); }
     void cleanup() { finishReceptionTest(); }
+
+    // A keystroke in 姓名 opens the file once, whatever its lookup causes:
+    // unbinding, or binding with the history, the pinyin and the chronic line.
+    void aKeystrokeOpensTheFileOnce() {
+        const qint64 hid = addPatient(
+            {QStringLiteral("李四"), QStringLiteral("男"), QStringLiteral("1950-03-01")});
+        addVisit(hid, QStringLiteral("2024-05-01 09:00:00"), QStringLiteral("高血压"));
+        ReceptionWindow w;
+        w.show();
+        const auto entry = reinterpret_cast<void (*)()>(&countConnection);
+        QVERIFY(sqlite3_auto_extension(entry) == SQLITE_OK);
+        struct Cancel {
+            void (*entry)();
+            ~Cancel() { sqlite3_cancel_auto_extension(entry); }
+        } cancel{entry};
+        for (const QString &key : {QStringLiteral("李"), QStringLiteral("四")}) {
+            connectionsOpened = 0;
+            typeText(w.编辑框姓名, key);
+            QCOMPARE(connectionsOpened, 1);
+        }
+        QCOMPARE(w.编辑框id->text(), QString::number(hid));
+        QCOMPARE(w.高级表格1->rowCountWithTitle(), 2);
+        connectionsOpened = 0;
+        QTest::keyClick(w.编辑框姓名, Qt::Key_Backspace);
+        QCOMPARE(connectionsOpened, 1);
+        QCOMPARE(w.编辑框id->text(), QStringLiteral("0"));
+    }
 
     void typedNameBindsAtTheUniqueMatchOnly() {
         const qint64 hid = addPatient({QStringLiteral("王小明"), QStringLiteral("女"),
