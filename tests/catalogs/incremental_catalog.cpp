@@ -7,6 +7,7 @@
 #include "catalogs/drug_catalog_window.h"
 #include "clinic_test.h"
 #include "db/clinic_database.h"
+#include "list_reading.h"
 #include "ui/list_grid.h"
 #include "window_test_case.h"
 
@@ -31,29 +32,12 @@ void seedDrugs(int count) {
 }
 
 QVector<QStringList> fullRead(const QString &sql) {
-    ClinicDatabase db;
-    if (!db.open()) return {};
-    const ResultSet rows = db.query(sql);
-    const QVector<TableModel::CellFunction> cells = catalogs::drugListCells();
-    QVector<QStringList> texts;
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        QStringList line;
-        for (int c = 0; c < catalogs::kDrugColumnCount; ++c) line << cells[c](rows, row);
-        texts << line;
-    }
-    return texts;
+    return list_reading::fullRead(
+        sql, [](const ResultSet &) { return catalogs::drugListCells(); },
+        catalogs::kDrugColumnCount);
 }
 
-QVector<QStringList> shownRows(const ListGrid &grid) {
-    const TableModel &model = *grid.tableModel();
-    QVector<QStringList> texts;
-    for (int row = 0; row < model.dataRowCount(); ++row) {
-        QStringList line;
-        for (int c = 0; c < model.columnCount(); ++c) line << model.text(row, c);
-        texts << line;
-    }
-    return texts;
-}
+using list_reading::shownRows;
 
 }  // namespace
 

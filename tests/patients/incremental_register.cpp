@@ -9,6 +9,7 @@
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "db/clinic_database.h"
+#include "list_reading.h"
 #include "patients/patient_list_window.h"
 #include "patients/patient_queries.h"
 #include "ui/list_grid.h"
@@ -36,29 +37,12 @@ void seedPatients(int count) {
 }
 
 QVector<QStringList> fullRead(const QString &sql) {
-    ClinicDatabase db;
-    if (!db.open()) return {};
-    const ResultSet rows = db.query(sql);
-    const QVector<TableModel::CellFunction> cells = patients::listCells(clinicNow().date());
-    QVector<QStringList> texts;
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        QStringList line;
-        for (int c = 0; c < patients::kColumnCount; ++c) line << cells[c](rows, row);
-        texts << line;
-    }
-    return texts;
+    return list_reading::fullRead(
+        sql, [](const ResultSet &) { return patients::listCells(clinicNow().date()); },
+        patients::kColumnCount);
 }
 
-QVector<QStringList> shownRows(const ListGrid &grid) {
-    const TableModel &model = *grid.tableModel();
-    QVector<QStringList> texts;
-    for (int row = 0; row < model.dataRowCount(); ++row) {
-        QStringList line;
-        for (int c = 0; c < model.columnCount(); ++c) line << model.text(row, c);
-        texts << line;
-    }
-    return texts;
-}
+using list_reading::shownRows;
 
 }  // namespace
 

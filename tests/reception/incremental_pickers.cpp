@@ -5,6 +5,7 @@
 
 #include "clinic_test.h"
 #include "db/clinic_database.h"
+#include "list_reading.h"
 #include "reception/drug_pick_dialog.h"
 #include "reception/herb_pick_dialog.h"
 #include "ui/list_grid.h"
@@ -29,29 +30,10 @@ void seedDrugs(int count) {
 }
 
 QVector<QStringList> fullRead(const QString &sql) {
-    ClinicDatabase db;
-    if (!db.open()) return {};
-    const ResultSet rows = db.query(sql);
-    const QVector<TableModel::CellFunction> cells = drugPickCells(rows);
-    QVector<QStringList> texts;
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        QStringList line;
-        for (const TableModel::CellFunction &cell : cells) line << cell(rows, row);
-        texts << line;
-    }
-    return texts;
+    return list_reading::fullRead(sql, [](const ResultSet &rows) { return drugPickCells(rows); });
 }
 
-QVector<QStringList> shownRows(const ListGrid &grid) {
-    const TableModel &model = *grid.tableModel();
-    QVector<QStringList> texts;
-    for (int row = 0; row < model.dataRowCount(); ++row) {
-        QStringList line;
-        for (int c = 0; c < model.columnCount(); ++c) line << model.text(row, c);
-        texts << line;
-    }
-    return texts;
-}
+using list_reading::shownRows;
 
 }  // namespace
 

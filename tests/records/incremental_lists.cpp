@@ -11,6 +11,7 @@
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "db/clinic_database.h"
+#include "list_reading.h"
 #include "records/arrears_book_window.h"
 #include "records/arrears_queries.h"
 #include "records/visit_queries.h"
@@ -49,34 +50,9 @@ void seedVisits() {
         qPrintable(db.lastError()));
 }
 
-using CellsOf = std::function<QVector<TableModel::CellFunction>(const ResultSet &)>;
-
-// Every cell of a full read of the query, through the list's own cells.
-QVector<QStringList> fullRead(const QString &sql, const CellsOf &cellsOf, int columns) {
-    ClinicDatabase db;
-    if (!db.open()) return {};
-    const ResultSet rows = db.query(sql);
-    const QVector<TableModel::CellFunction> cells = cellsOf(rows);
-    QVector<QStringList> texts;
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        QStringList line;
-        for (int c = 0; c < columns; ++c) line << cells[c](rows, row);
-        texts << line;
-    }
-    return texts;
-}
-
-// What the list holds now, without making it read on.
-QVector<QStringList> shownRows(const ListGrid &grid) {
-    const TableModel &model = *grid.tableModel();
-    QVector<QStringList> texts;
-    for (int row = 0; row < model.dataRowCount(); ++row) {
-        QStringList line;
-        for (int c = 0; c < model.columnCount(); ++c) line << model.text(row, c);
-        texts << line;
-    }
-    return texts;
-}
+using list_reading::CellsOf;
+using list_reading::fullRead;
+using list_reading::shownRows;
 
 void waitForTheRest(const ListGrid &grid) {
     QTRY_VERIFY_WITH_TIMEOUT(!grid.tableModel()->isReading(), 20000);
