@@ -43,32 +43,39 @@ const QStringList advice = {u"多饮水，注意休息"_s, u"清淡饮食，三�
 struct Drug {
     int id;
     QString name, packing, unit, dose, usage;
-    double price;
+    Money price;
 };
 const QList<Drug> westernDrugs = {
-    {15, u"阿莫西林胶囊"_s, u"0.25g×24粒"_s, u"盒"_s, u"0.5g"_s, u"口服 日三次"_s, 12.8},
-    {7, u"维生素C片"_s, u"0.1g×100片"_s, u"瓶"_s, u"0.1g"_s, u"口服 日三次"_s, 3},
-    {21, u"复方甘草片"_s, u"100片"_s, u"瓶"_s, u"3片"_s, u"口服 日三次"_s, 6.5},
-    {33, u"布洛芬缓释胶囊"_s, u"0.3g×20粒"_s, u"盒"_s, u"0.3g"_s, u"口服 日两次"_s, 15.2},
-    {40, u"头孢克肟分散片"_s, u"0.1g×12片"_s, u"盒"_s, u"0.1g"_s, u"口服 日两次"_s, 22.6},
-    {52, u"葡萄糖注射液"_s, u"5%×250ml"_s, u"瓶"_s, u"250ml"_s, u"静滴 日一次"_s, 4.35},
+    {15, u"阿莫西林胶囊"_s, u"0.25g×24粒"_s, u"盒"_s, u"0.5g"_s, u"口服 日三次"_s,
+     Money::fromCents(1280)},
+    {7, u"维生素C片"_s, u"0.1g×100片"_s, u"瓶"_s, u"0.1g"_s, u"口服 日三次"_s,
+     Money::fromCents(300)},
+    {21, u"复方甘草片"_s, u"100片"_s, u"瓶"_s, u"3片"_s, u"口服 日三次"_s, Money::fromCents(650)},
+    {33, u"布洛芬缓释胶囊"_s, u"0.3g×20粒"_s, u"盒"_s, u"0.3g"_s, u"口服 日两次"_s,
+     Money::fromCents(1520)},
+    {40, u"头孢克肟分散片"_s, u"0.1g×12片"_s, u"盒"_s, u"0.1g"_s, u"口服 日两次"_s,
+     Money::fromCents(2260)},
+    {52, u"葡萄糖注射液"_s, u"5%×250ml"_s, u"瓶"_s, u"250ml"_s, u"静滴 日一次"_s,
+     Money::fromCents(435)},
 };
 const QList<Drug> herbs = {
-    {101, u"黄芪"_s, u"饮片"_s, u"g"_s, u"15"_s, QString(), 0.12},
-    {102, u"当归"_s, u"饮片"_s, u"g"_s, u"10"_s, QString(), 0.35},
-    {103, u"甘草"_s, u"饮片"_s, u"g"_s, u"6"_s, QString(), 0.08},
-    {104, u"金银花"_s, u"饮片"_s, u"g"_s, u"12"_s, QString(), 0.4},
-    {105, u"连翘"_s, u"饮片"_s, u"g"_s, u"10"_s, QString(), 0.22},
+    {101, u"黄芪"_s, u"饮片"_s, u"g"_s, u"15"_s, QString(), Money::fromCents(12)},
+    {102, u"当归"_s, u"饮片"_s, u"g"_s, u"10"_s, QString(), Money::fromCents(35)},
+    {103, u"甘草"_s, u"饮片"_s, u"g"_s, u"6"_s, QString(), Money::fromCents(8)},
+    {104, u"金银花"_s, u"饮片"_s, u"g"_s, u"12"_s, QString(), Money::fromCents(40)},
+    {105, u"连翘"_s, u"饮片"_s, u"g"_s, u"10"_s, QString(), Money::fromCents(22)},
 };
 struct Item {
     int id;
     QString name, unit;
-    double price;
+    Money price;
 };
-const QList<Item> examinations = {
-    {1, u"血常规"_s, u"次"_s, 15}, {2, u"尿常规"_s, u"次"_s, 10}, {3, u"血糖测定"_s, u"次"_s, 5}};
-const QList<Item> treatments = {
-    {1, u"静脉输液"_s, u"次"_s, 8}, {2, u"针灸"_s, u"次"_s, 20}, {3, u"换药"_s, u"次"_s, 6}};
+const QList<Item> examinations = {{1, u"血常规"_s, u"次"_s, Money::fromCents(1500)},
+                                  {2, u"尿常规"_s, u"次"_s, Money::fromCents(1000)},
+                                  {3, u"血糖测定"_s, u"次"_s, Money::fromCents(500)}};
+const QList<Item> treatments = {{1, u"静脉输液"_s, u"次"_s, Money::fromCents(800)},
+                                {2, u"针灸"_s, u"次"_s, Money::fromCents(2000)},
+                                {3, u"换药"_s, u"次"_s, Money::fromCents(600)}};
 
 class Generator {
   public:
@@ -108,7 +115,7 @@ class Generator {
         for (int i = 0; i < count; ++i) {
             const Drug &d = pick(westernDrugs);
             const int quantity = 1 + below(3);
-            const Money lineFee = Money::fromText(plainNumberText(d.price)) * quantity;
+            const Money lineFee = d.price * quantity;
             *fee += lineFee;
             lines << QStringList{QString::number(d.id),
                                  d.name,
@@ -126,7 +133,7 @@ class Generator {
         const int count = 3 + below(3);
         for (int i = 0; i < count; ++i) {
             const Drug &h = herbs[i];
-            const Money lineFee = Money::fromText(plainNumberText(h.price)) * h.dose.toLongLong();
+            const Money lineFee = h.price * h.dose.toLongLong();
             *fee += lineFee;
             lines << QStringList{QString::number(h.id), h.name, h.packing, h.dose + h.unit,
                                  lineFee.plainText()};
@@ -139,7 +146,7 @@ class Generator {
         if (!percent(chance)) return QString();
         const Item &item = pick(items);
         const int quantity = 1 + below(2);
-        const Money lineFee = Money::fromText(plainNumberText(item.price)) * quantity;
+        const Money lineFee = item.price * quantity;
         *fee += lineFee;
         // id, name, quantity, unit, amount: the cells an item line is saved with.
         lines << QStringList{QString::number(item.id), item.name, QString::number(quantity),
@@ -353,7 +360,7 @@ bool addDrugs(const QString &databasePath, int count, const Options &options, QS
             // A number keeps the names apart, as a catalog of many makers does.
             const QString name = d.name + QString::number(i + 1);
             if (!insert.insert({name, d.packing, d.unit, d.dose, herb ? u"g"_s : QString(), d.usage,
-                                plainNumberText(d.price), herb ? u"中药饮片"_s : u"中西成药"_s,
+                                d.price.plainText(), herb ? u"中药饮片"_s : u"中西成药"_s,
                                 pinyinInitials(d.name).toUpper(), QString::number(g.below(5000)),
                                 u"2023-01-05 09："_s + QString::number(10 + g.below(50))})) {
                 *reason = u"insert failed: "_s + QString::fromUtf8(sqlite3_errmsg(db));

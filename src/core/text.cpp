@@ -1,6 +1,5 @@
 #include "core/text.h"
 
-#include <cmath>
 #include <limits>
 
 #include "core/gb18030.h"
@@ -16,31 +15,6 @@ QString doubledQuotes(const QString &text) {
     QString result = text;
     result.replace(u'\'', QStringLiteral("''"));
     return result;
-}
-
-QString plainNumberText(double value, int significantDigits) {
-    if (!std::isfinite(value) || value == 0) return QStringLiteral("0");
-    // The rounded digits and the exponent, then the point put where it
-    // belongs: no exponent ever reaches the text.
-    const QString scientific = QString::number(value, 'e', significantDigits - 1);
-    const qsizetype e = scientific.indexOf(u'e');
-    const bool negative = scientific.startsWith(u'-');
-    QString digits = scientific.mid(negative ? 1 : 0, e - (negative ? 1 : 0));
-    digits.remove(u'.');
-    const int exponent = scientific.mid(e + 1).toInt();
-    QString text;
-    if (exponent < 0) {
-        text = QStringLiteral("0.") + QString(-exponent - 1, u'0') + digits;
-    } else if (exponent + 1 >= digits.size()) {
-        text = digits + QString(exponent + 1 - digits.size(), u'0');
-    } else {
-        text = digits.left(exponent + 1) + u'.' + digits.mid(exponent + 1);
-    }
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0')) text.chop(1);
-        if (text.endsWith(u'.')) text.chop(1);
-    }
-    return negative && text != QLatin1String("0") ? u'-' + text : text;
 }
 
 }  // namespace
@@ -139,12 +113,4 @@ qint64 leadingWholeNumber(const QString &text) {
 
 QString moneyText(const QString &storedText) {
     return Money::fromText(storedText).text();
-}
-
-QString plainNumberText(double value) {
-    return plainNumberText(value, 15);
-}
-
-QString plainNumberText(float value) {
-    return plainNumberText(double(value), 7);
 }

@@ -42,7 +42,3 @@ qint64 leadingWholeNumber(const QString &text);
 // (see Money::fromText).
 QString moneyText(const QString &storedText);
 
-// Plain number text: no exponent, no trailing zeros, no grouping; up to 15
-// significant digits for a double and 7 for a float.
-QString plainNumberText(double value);
-QString plainNumberText(float value);

@@ -24,10 +24,6 @@ class TextHelpersTest : public QObject {
     void leadingNumberReadsOnlyThePlainForm();
     void storedMoneyShownWithTwoDecimals_data();
     void storedMoneyShownWithTwoDecimals();
-    void plainNumberTextOfDouble_data();
-    void plainNumberTextOfDouble();
-    void plainNumberTextOfFloat_data();
-    void plainNumberTextOfFloat();
     void prescriptionTextRoundTrips_data();
     void prescriptionTextRoundTrips();
 };
@@ -195,51 +191,6 @@ void TextHelpersTest::storedMoneyShownWithTwoDecimals() {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
     QCOMPARE(moneyText(stored), shown);
-}
-
-void TextHelpersTest::plainNumberTextOfDouble_data() {
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << 0.0 << u"0"_s;
-    QTest::newRow("negative zero") << -0.0 << u"0"_s;
-    QTest::newRow("line fee") << 25.6 << u"25.6"_s;
-    QTest::newRow("price times quantity") << 12.8 * 2 << u"25.6"_s;
-    QTest::newRow("binary noise hidden") << 0.1 * 3 << u"0.3"_s;
-    QTest::newRow("whole") << 3.0 << u"3"_s;
-    QTest::newRow("negative") << -7.25 << u"-7.25"_s;
-    QTest::newRow("large without exponent") << 1e20 << u"100000000000000000000"_s;
-    QTest::newRow("small without exponent") << 1e-7 << u"0.0000001"_s;
-    QTest::newRow("fifteen significant digits") << 1.0 / 3 << u"0.333333333333333"_s;
-    QTest::newRow("rounded at the fifteenth digit") << 2.0 / 3 << u"0.666666666666667"_s;
-    QTest::newRow("rounding carries into a new digit") << 99999999999999.99 << u"100000000000000"_s;
-    QTest::newRow("small with fifteen digits")
-        << 0.000123456789012345678 << u"0.000123456789012346"_s;
-    QTest::newRow("more integer digits than fifteen")
-        << 123456789012345678.0 << u"123456789012346000"_s;
-}
-
-void TextHelpersTest::plainNumberTextOfDouble() {
-    QFETCH(double, value);
-    QFETCH(QString, text);
-    QCOMPARE(plainNumberText(value), text);
-}
-
-void TextHelpersTest::plainNumberTextOfFloat_data() {
-    QTest::addColumn<float>("value");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << 0.0f << u"0"_s;
-    QTest::newRow("line fee") << 25.6f << u"25.6"_s;
-    QTest::newRow("binary noise hidden") << 0.1f * 3 << u"0.3"_s;
-    QTest::newRow("seven significant digits") << 1.0f / 3 << u"0.3333333"_s;
-    QTest::newRow("small without exponent") << 1e-7f << u"0.0000001"_s;
-    QTest::newRow("large without exponent") << 1e20f << u"100000000000000000000"_s;
-    QTest::newRow("more integer digits than seven") << 12345678.0f << u"12345680"_s;
-}
-
-void TextHelpersTest::plainNumberTextOfFloat() {
-    QFETCH(float, value);
-    QFETCH(QString, text);
-    QCOMPARE(plainNumberText(value), text);
 }
 
 using Lines = QList<QStringList>;
