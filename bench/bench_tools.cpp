@@ -67,11 +67,13 @@ double bestMilliseconds(const std::function<void()> &run, const std::function<vo
     return best;
 }
 
-qint64 rawScan(const QString &path, const QString &sql, int *rows, int rowLimit) {
+qint64 rawScan(const QString &path, const QString &sql, int *rows, int rowLimit,
+               const std::function<void(sqlite3 *)> &onOpen) {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         qFatal("raw open failed");
+    if (onOpen) onOpen(db);
     const QByteArray bytes = gb18030::encode(sql);
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=

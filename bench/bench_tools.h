@@ -6,6 +6,7 @@
 
 class ListGrid;
 class QTemporaryDir;
+struct sqlite3;
 
 // What every benchmark measures the program against, in the same run.
 namespace bench {
@@ -20,8 +21,10 @@ double bestMilliseconds(const std::function<void()> &run, const std::function<vo
 // close. Returns a sum over the bytes, so that no reading is optimised away;
 // *rows gets the row count.
 // rowLimit > 0 stops after that many rows, as the program does for a query
-// whose first row is all it reads.
-qint64 rawScan(const QString &databasePath, const QString &sql, int *rows, int rowLimit = 0);
+// whose first row is all it reads. onOpen, when given, registers on the
+// bare connection the SQL functions the query calls.
+qint64 rawScan(const QString &databasePath, const QString &sql, int *rows, int rowLimit = 0,
+               const std::function<void(sqlite3 *)> &onOpen = {});
 
 // A time in milliseconds as the reports print it: "12.35 ms".
 QString ms(double value, int decimals = 2);

@@ -47,34 +47,6 @@ namespace {
 
 const QString kSqliteCents = u"cast(round(%1 * 100) as integer)"_s;
 
-// The raw loop of bench::rawScan, on a connection that knows money_cents.
-qint64 rawScanExact(const QString &path, const QString &sql, int *rows) {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        qFatal("raw open failed");
-    installMoneySql(db);
-    const QByteArray bytes = gb18030::encode(sql);
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
-        SQLITE_OK)
-        qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
-    const int columns = sqlite3_column_count(statement);
-    qint64 touched = 0;
-    *rows = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const auto *text = sqlite3_column_text(statement, c);
-            const int length = sqlite3_column_bytes(statement, c);
-            touched += length + (text && length ? text[length - 1] : 0);
-        }
-        ++*rows;
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return touched;
-}
-
 // The statement's figures as SQLite's own arithmetic gives them: on amounts
 // of two decimals they must be the program's to the cent.
 QStringList rawFigures(const QString &path, const QString &sql) {
@@ -185,8 +157,8 @@ int main(int argc, char *argv[]) {
     qint64 sink = 0;
     const double raw =
         bench::bestMilliseconds([&] { sink += bench::rawScan(path, sqliteSql, &rows); });
-    const double rawExact =
-        bench::bestMilliseconds([&] { sink += rawScanExact(path, exactSql, &exactRows); });
+    const double rawExact = bench::bestMilliseconds(
+        [&] { sink += bench::rawScan(path, exactSql, &exactRows, 0, installMoneySql); });
     accounts::IncomeStatement statement;
     const double program = bench::bestMilliseconds([&] {
         ClinicDatabase db;
