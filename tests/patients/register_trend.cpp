@@ -9,24 +9,19 @@
 #include "followup/vitals_trend_dialog.h"
 #include "patients/patient_list_window.h"
 #include "patients/patient_queries.h"
+#include "seed_rows.h"
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 #include "window_test_case.h"
 
 namespace {
 
-qint64 insert(const QString &table, const FieldValues &values) {
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(table, values)) qFatal("cannot seed %s", qPrintable(table));
-    return db.lastInsertKey();
-}
-
 qint64 addPatient(const QString &name) {
-    return insert(QStringLiteral("患者资料库"),
-                  {{QStringLiteral("姓名"), name},
-                   {QStringLiteral("生日"), QStringLiteral("1960-01-01")},
-                   {QStringLiteral("高血压"), QStringLiteral("是")},
-                   {QStringLiteral("糖尿病"), QStringLiteral("否")}});
+    return seedRow(QStringLiteral("患者资料库"),
+                   {{QStringLiteral("姓名"), name},
+                    {QStringLiteral("生日"), QStringLiteral("1960-01-01")},
+                    {QStringLiteral("高血压"), QStringLiteral("是")},
+                    {QStringLiteral("糖尿病"), QStringLiteral("否")}});
 }
 
 }  // namespace
@@ -41,10 +36,10 @@ class RegisterTrendTest : public WindowTestCase {
         addPatient(QStringLiteral("张三"));
         const qint64 li = addPatient(QStringLiteral("李四"));
         for (const char *day : {"2024-05-01 09:00:00", "2024-06-01 09:00:00"})
-            insert(QStringLiteral("接诊记录"), {{QStringLiteral("日期"), QString::fromLatin1(day)},
-                                                {QStringLiteral("患者ID"), li},
-                                                {QStringLiteral("收缩压"), QStringLiteral("150")},
-                                                {QStringLiteral("舒张压"), QStringLiteral("92")}});
+            seedRow(QStringLiteral("接诊记录"), {{QStringLiteral("日期"), QString::fromLatin1(day)},
+                                                 {QStringLiteral("患者ID"), li},
+                                                 {QStringLiteral("收缩压"), QStringLiteral("150")},
+                                                 {QStringLiteral("舒张压"), QStringLiteral("92")}});
         PatientListWindow window;
         window.show();
         QCOMPARE(window.透明标签趋势->text(), QStringLiteral("☆趋势☆"));

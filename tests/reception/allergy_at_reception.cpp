@@ -20,6 +20,7 @@
 #include "reception/visit_saving.h"
 #include "reception/western_page.h"
 #include "reception_test_support.h"
+#include "seed_rows.h"
 #include "ui/list_grid.h"
 
 using namespace Qt::StringLiterals;
@@ -28,20 +29,14 @@ namespace {
 
 const QString kAmoxicillinQuestion = u"患者对青霉素过敏，阿莫西林胶囊属青霉素类，确定要添加吗？"_s;
 
-qint64 insert(const QString &table, const FieldValues &values) {
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(table, values)) qFatal("cannot seed %s", qPrintable(table));
-    return db.lastInsertKey();
-}
-
 qint64 addPatient(const QString &name, const QString &allergy, const QString &allergens) {
-    return insert(u"患者资料库"_s, {{u"姓名"_s, name},
-                                    {u"性别"_s, u"女"_s},
-                                    {u"生日"_s, u"1970-03-01"_s},
-                                    {u"住址"_s, u"东岭村"_s},
-                                    {u"拼音简码"_s, u"X"_s},
-                                    {u"过敏史"_s, allergy},
-                                    {u"过敏源"_s, allergens}});
+    return seedRow(u"患者资料库"_s, {{u"姓名"_s, name},
+                                     {u"性别"_s, u"女"_s},
+                                     {u"生日"_s, u"1970-03-01"_s},
+                                     {u"住址"_s, u"东岭村"_s},
+                                     {u"拼音简码"_s, u"X"_s},
+                                     {u"过敏史"_s, allergy},
+                                     {u"过敏源"_s, allergens}});
 }
 
 QStringList column(const ListGrid *grid, int column) {

@@ -19,36 +19,31 @@
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
 #include "reception_test_support.h"
+#include "seed_rows.h"
 #include "ui/press_label.h"
 
 namespace {
 
-qint64 insert(const QString &table, const FieldValues &values) {
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(table, values)) qFatal("cannot seed %s", qPrintable(table));
-    return db.lastInsertKey();
-}
-
 qint64 addPatient(const QString &name, const QString &hypertension, const QString &diabetes) {
-    return insert(QStringLiteral("患者资料库"),
-                  {{QStringLiteral("姓名"), name},
-                   {QStringLiteral("性别"), QStringLiteral("男")},
-                   {QStringLiteral("生日"), QStringLiteral("1950-01-01")},
-                   {QStringLiteral("住址"), QStringLiteral("南岭村")},
-                   {QStringLiteral("高血压"), hypertension},
-                   {QStringLiteral("糖尿病"), diabetes},
-                   {QStringLiteral("过敏史"), QStringLiteral("无")}});
+    return seedRow(QStringLiteral("患者资料库"),
+                   {{QStringLiteral("姓名"), name},
+                    {QStringLiteral("性别"), QStringLiteral("男")},
+                    {QStringLiteral("生日"), QStringLiteral("1950-01-01")},
+                    {QStringLiteral("住址"), QStringLiteral("南岭村")},
+                    {QStringLiteral("高血压"), hypertension},
+                    {QStringLiteral("糖尿病"), diabetes},
+                    {QStringLiteral("过敏史"), QStringLiteral("无")}});
 }
 
 void addVisit(qint64 hid, const QString &date, const QString &systolic, const QString &diastolic,
               const QString &glucose) {
-    insert(QStringLiteral("接诊记录"), {{QStringLiteral("日期"), date},
-                                        {QStringLiteral("患者ID"), hid},
-                                        {QStringLiteral("姓名"), QStringLiteral("某")},
-                                        {QStringLiteral("收缩压"), systolic},
-                                        {QStringLiteral("舒张压"), diastolic},
-                                        {QStringLiteral("血糖"), glucose},
-                                        {QStringLiteral("初步诊断"), QStringLiteral("高血压病")}});
+    seedRow(QStringLiteral("接诊记录"), {{QStringLiteral("日期"), date},
+                                         {QStringLiteral("患者ID"), hid},
+                                         {QStringLiteral("姓名"), QStringLiteral("某")},
+                                         {QStringLiteral("收缩压"), systolic},
+                                         {QStringLiteral("舒张压"), diastolic},
+                                         {QStringLiteral("血糖"), glucose},
+                                         {QStringLiteral("初步诊断"), QStringLiteral("高血压病")}});
 }
 
 QString line(const ReceptionWindow &w) {

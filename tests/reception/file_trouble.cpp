@@ -36,6 +36,7 @@
 #include "reception/western_page.h"
 #include "report/report_test_tools.h"
 #include "report/template_report.h"
+#include "seed_rows.h"
 #include "ui/list_grid.h"
 #include "ui/report_preview.h"
 
@@ -45,34 +46,28 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 6, 15), QTime(10, 0));
 
-qint64 insert(const QString &table, const FieldValues &values) {
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(table, values)) qFatal("cannot seed %s", qPrintable(table));
-    return db.lastInsertKey();
-}
-
 qint64 addPatient(const QString &name, const QString &phone) {
-    return insert(u"患者资料库"_s, {{u"姓名"_s, name},
-                                    {u"性别"_s, u"男"_s},
-                                    {u"生日"_s, u"1980-05-01"_s},
-                                    {u"电话"_s, phone},
-                                    {u"住址"_s, u"东岭村"_s},
-                                    {u"高血压"_s, u"否"_s},
-                                    {u"糖尿病"_s, u"否"_s},
-                                    {u"过敏史"_s, u"无"_s}});
+    return seedRow(u"患者资料库"_s, {{u"姓名"_s, name},
+                                     {u"性别"_s, u"男"_s},
+                                     {u"生日"_s, u"1980-05-01"_s},
+                                     {u"电话"_s, phone},
+                                     {u"住址"_s, u"东岭村"_s},
+                                     {u"高血压"_s, u"否"_s},
+                                     {u"糖尿病"_s, u"否"_s},
+                                     {u"过敏史"_s, u"无"_s}});
 }
 
 qint64 addDrug(const QString &name, double dispensed) {
-    return insert(u"药品表"_s, {{u"商品名"_s, name},
-                                {u"规格"_s, u"0.25g×24粒"_s},
-                                {u"单位"_s, u"盒"_s},
-                                {u"常用剂量"_s, u"0.5"_s},
-                                {u"剂量单位"_s, u"g"_s},
-                                {u"用法"_s, u"口服 日三次"_s},
-                                {u"价格"_s, u"12.5"_s},
-                                {u"类别"_s, u"中西成药"_s},
-                                {u"拼音简码"_s, QString()},
-                                {u"出库量"_s, dispensed}});
+    return seedRow(u"药品表"_s, {{u"商品名"_s, name},
+                                 {u"规格"_s, u"0.25g×24粒"_s},
+                                 {u"单位"_s, u"盒"_s},
+                                 {u"常用剂量"_s, u"0.5"_s},
+                                 {u"剂量单位"_s, u"g"_s},
+                                 {u"用法"_s, u"口服 日三次"_s},
+                                 {u"价格"_s, u"12.5"_s},
+                                 {u"类别"_s, u"中西成药"_s},
+                                 {u"拼音简码"_s, QString()},
+                                 {u"出库量"_s, dispensed}});
 }
 
 QString visitCount() {

@@ -24,6 +24,7 @@
 #include "reception/reception_window.h"
 #include "reception/visit_record.h"
 #include "reception/visit_saving.h"
+#include "seed_rows.h"
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 
@@ -33,19 +34,13 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 6, 15), QTime(10, 0));
 
-qint64 insert(const QString &table, const FieldValues &values) {
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(table, values)) qFatal("cannot seed %s", qPrintable(table));
-    return db.lastInsertKey();
-}
-
 qint64 addHerb(const QString &name, const QString &price) {
-    return insert(u"药品表"_s, {{u"商品名"_s, name},
-                                {u"规格"_s, u"饮片"_s},
-                                {u"单位"_s, u"g"_s},
-                                {u"价格"_s, price},
-                                {u"类别"_s, u"中药饮片"_s},
-                                {u"拼音简码"_s, QString()}});
+    return seedRow(u"药品表"_s, {{u"商品名"_s, name},
+                                 {u"规格"_s, u"饮片"_s},
+                                 {u"单位"_s, u"g"_s},
+                                 {u"价格"_s, price},
+                                 {u"类别"_s, u"中药饮片"_s},
+                                 {u"拼音简码"_s, QString()}});
 }
 
 void doubleClickRow(ListGrid *grid, int row) {
@@ -103,12 +98,12 @@ void HerbalFeeTest::init() {
     herbs_ = {{u"黄芪"_s, addHerb(u"黄芪"_s, u"0.5"_s)},
               {u"当归"_s, addHerb(u"当归"_s, u"0.2"_s)},
               {u"炙甘草"_s, addHerb(u"炙甘草"_s, u"0.13"_s)}};
-    const qint64 patient = insert(u"患者资料库"_s, {{u"姓名"_s, u"王小花"_s},
-                                                    {u"性别"_s, u"女"_s},
-                                                    {u"生日"_s, u"1980-05-01"_s},
-                                                    {u"高血压"_s, u"否"_s},
-                                                    {u"糖尿病"_s, u"否"_s},
-                                                    {u"过敏史"_s, u"无"_s}});
+    const qint64 patient = seedRow(u"患者资料库"_s, {{u"姓名"_s, u"王小花"_s},
+                                                     {u"性别"_s, u"女"_s},
+                                                     {u"生日"_s, u"1980-05-01"_s},
+                                                     {u"高血压"_s, u"否"_s},
+                                                     {u"糖尿病"_s, u"否"_s},
+                                                     {u"过敏史"_s, u"无"_s}});
     // An earlier visit of three doses, for the copy from the history, and one
     // of today whose stored fee its lines do not sum to, for the reopen.
     const QString huangqi = QString::number(herbs_[u"黄芪"_s]);
@@ -129,12 +124,12 @@ void HerbalFeeTest::init() {
     today.herbFee = u"12.00"_s;
     today.total = u"12.00"_s;
     QVERIFY(saveVisit(today, kNow.addSecs(-3600), clinicProfile).saved);
-    insert(u"中药经验方"_s,
-           {{u"处方名称"_s, u"补气方"_s},
-            {u"处方组成"_s, huangqi + u"□黄芪□饮片□10g□5☆"_s + danggui + u"□当归□饮片□15g□3"_s},
-            {u"用法"_s, u"水煎服 日一剂"_s},
-            {u"金额"_s, u"8.00"_s},
-            {u"提交人"_s, u"管理员"_s}});
+    seedRow(u"中药经验方"_s,
+            {{u"处方名称"_s, u"补气方"_s},
+             {u"处方组成"_s, huangqi + u"□黄芪□饮片□10g□5☆"_s + danggui + u"□当归□饮片□15g□3"_s},
+             {u"用法"_s, u"水煎服 日一剂"_s},
+             {u"金额"_s, u"8.00"_s},
+             {u"提交人"_s, u"管理员"_s}});
 }
 
 void HerbalFeeTest::cleanup() {

@@ -24,24 +24,19 @@
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
 #include "reception_test_support.h"
+#include "seed_rows.h"
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 
 namespace {
 
-qint64 insert(const QString &table, const FieldValues &values) {
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(table, values)) qFatal("cannot seed %s", qPrintable(table));
-    return db.lastInsertKey();
-}
-
 qint64 addVisit(const QString &name, const QString &date, const QString &diagnosis,
                 qint64 patientId = 1, const QString &deleted = QStringLiteral("假")) {
-    return insert(QStringLiteral("接诊记录"), {{QStringLiteral("日期"), date},
-                                               {QStringLiteral("患者ID"), patientId},
-                                               {QStringLiteral("姓名"), name},
-                                               {QStringLiteral("初步诊断"), diagnosis},
-                                               {QStringLiteral("删除"), deleted}});
+    return seedRow(QStringLiteral("接诊记录"), {{QStringLiteral("日期"), date},
+                                                {QStringLiteral("患者ID"), patientId},
+                                                {QStringLiteral("姓名"), name},
+                                                {QStringLiteral("初步诊断"), diagnosis},
+                                                {QStringLiteral("删除"), deleted}});
 }
 
 QStringList gridRows(const ListGrid *grid) {
@@ -103,9 +98,9 @@ class ReceptionWindowTest : public ReceptionTestCase {
                  QStringLiteral("丙"), 1, QStringLiteral("真"));
         const qint64 last = addVisit(QStringLiteral("刚才"), QStringLiteral("2024-06-15 09:40:00"),
                                      QStringLiteral("丁"));
-        insert(QStringLiteral("西药经验方"),
-               {{QStringLiteral("处方名称"), QStringLiteral("感冒方")},
-                {QStringLiteral("处方组成"), QString()}});
+        seedRow(QStringLiteral("西药经验方"),
+                {{QStringLiteral("处方名称"), QStringLiteral("感冒方")},
+                 {QStringLiteral("处方组成"), QString()}});
         currentPatientId = 99;
         ReceptionWindow w;
         QCOMPARE(currentPatientId, 0);
@@ -129,12 +124,12 @@ class ReceptionWindowTest : public ReceptionTestCase {
     }
 
     void resetEmptiesTheVisitInItsOrder() {
-        const qint64 hid = insert(QStringLiteral("患者资料库"),
-                                  {{QStringLiteral("姓名"), QStringLiteral("吴十")},
-                                   {QStringLiteral("性别"), QStringLiteral("女")},
-                                   {QStringLiteral("生日"), QStringLiteral("1960-02-02")},
-                                   {QStringLiteral("住址"), QStringLiteral("坝上")},
-                                   {QStringLiteral("拼音简码"), QStringLiteral("ws")}});
+        const qint64 hid = seedRow(QStringLiteral("患者资料库"),
+                                   {{QStringLiteral("姓名"), QStringLiteral("吴十")},
+                                    {QStringLiteral("性别"), QStringLiteral("女")},
+                                    {QStringLiteral("生日"), QStringLiteral("1960-02-02")},
+                                    {QStringLiteral("住址"), QStringLiteral("坝上")},
+                                    {QStringLiteral("拼音简码"), QStringLiteral("ws")}});
         addVisit(QStringLiteral("吴十"), QStringLiteral("2024-01-01 08:00:00"),
                  QStringLiteral("咳嗽"), hid);
         ReceptionWindow w;
@@ -242,10 +237,10 @@ class ReceptionWindowTest : public ReceptionTestCase {
     }
 
     void pickedDiagnosesAreAppendedWithOneSpace() {
-        insert(QStringLiteral("诊断名称"),
-               {{QStringLiteral("疾病名称"), QStringLiteral("上呼吸道感染")}});
-        insert(QStringLiteral("诊断名称"),
-               {{QStringLiteral("疾病名称"), QStringLiteral("高血压")}});
+        seedRow(QStringLiteral("诊断名称"),
+                {{QStringLiteral("疾病名称"), QStringLiteral("上呼吸道感染")}});
+        seedRow(QStringLiteral("诊断名称"),
+                {{QStringLiteral("疾病名称"), QStringLiteral("高血压")}});
         ReceptionWindow w;
         w.show();
         QStringList offered;

@@ -23,6 +23,7 @@
 #include "reception/reception_window.h"
 #include "reception/visit_saving.h"
 #include "reception/western_page.h"
+#include "seed_rows.h"
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 
@@ -30,20 +31,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-qint64 insert(const QString &table, const FieldValues &values) {
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(table, values)) qFatal("cannot seed %s", qPrintable(table));
-    return db.lastInsertKey();
-}
-
 qint64 addPatient(const QString &name, const QString &allergy, const QString &allergens) {
-    return insert(u"患者资料库"_s, {{u"姓名"_s, name},
-                                    {u"性别"_s, u"女"_s},
-                                    {u"生日"_s, u"1980-05-01"_s},
-                                    {u"高血压"_s, u"否"_s},
-                                    {u"糖尿病"_s, u"否"_s},
-                                    {u"过敏史"_s, allergy},
-                                    {u"过敏源"_s, allergens}});
+    return seedRow(u"患者资料库"_s, {{u"姓名"_s, name},
+                                     {u"性别"_s, u"女"_s},
+                                     {u"生日"_s, u"1980-05-01"_s},
+                                     {u"高血压"_s, u"否"_s},
+                                     {u"糖尿病"_s, u"否"_s},
+                                     {u"过敏史"_s, allergy},
+                                     {u"过敏源"_s, allergens}});
 }
 
 int visitCount() {
@@ -60,10 +55,10 @@ class VisitChecksTest : public QObject {
         notices_ = std::make_unique<NoticeRecorder>();
         setStartupProfile();
         setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-        herb_ = insert(u"药品表"_s, {{u"商品名"_s, u"黄芪"_s},
-                                     {u"单位"_s, u"g"_s},
-                                     {u"价格"_s, u"0.5"_s},
-                                     {u"类别"_s, u"中药饮片"_s}});
+        herb_ = seedRow(u"药品表"_s, {{u"商品名"_s, u"黄芪"_s},
+                                      {u"单位"_s, u"g"_s},
+                                      {u"价格"_s, u"0.5"_s},
+                                      {u"类别"_s, u"中药饮片"_s}});
         addPatient(u"张三丰"_s, u"无"_s, QString());
     }
     void cleanup() {
@@ -200,11 +195,11 @@ void VisitChecksTest::copiedQuantitiesCheckedAtSave() {
     QFETCH(bool, herbal);
     QFETCH(QString, quantity);
     QFETCH(bool, refused);
-    const qint64 drug = insert(u"药品表"_s, {{u"商品名"_s, u"阿莫西林胶囊"_s},
-                                             {u"单位"_s, u"盒"_s},
-                                             {u"价格"_s, u"12.5"_s},
-                                             {u"类别"_s, u"中西成药"_s},
-                                             {u"出库量"_s, 5}});
+    const qint64 drug = seedRow(u"药品表"_s, {{u"商品名"_s, u"阿莫西林胶囊"_s},
+                                              {u"单位"_s, u"盒"_s},
+                                              {u"价格"_s, u"12.5"_s},
+                                              {u"类别"_s, u"中西成药"_s},
+                                              {u"出库量"_s, 5}});
     ReceptionWindow w;
     w.show();
     recordVisit(w);
@@ -266,7 +261,7 @@ void VisitChecksTest::closingAsksForAHalfRecordedVisit_data() {
 void VisitChecksTest::closingAsksForAHalfRecordedVisit() {
     QFETCH(QString, typed);
     QFETCH(bool, asks);
-    const qint64 exam = insert(
+    const qint64 exam = seedRow(
         u"检查项目"_s, {{u"项目名称"_s, u"血常规"_s}, {u"单位"_s, u"次"_s}, {u"单价"_s, u"15"_s}});
     auto *w = new ReceptionWindow;  // deletes itself once closed
     QPointer<ReceptionWindow> alive(w);

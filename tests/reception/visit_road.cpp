@@ -23,18 +23,13 @@
 #include "reception/signal_field.h"
 #include "reception/visit_saving.h"
 #include "reception/western_page.h"
+#include "seed_rows.h"
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-qint64 insert(const QString &table, const FieldValues &values) {
-    ClinicDatabase db;
-    if (!db.open() || !db.insertRow(table, values)) qFatal("cannot seed %s", qPrintable(table));
-    return db.lastInsertKey();
-}
 
 qint64 addDrug(const QString &name, const QString &unit, const QString &price,
                const QString &category, const QVariant &dispensed) {
@@ -43,7 +38,7 @@ qint64 addDrug(const QString &name, const QString &unit, const QString &price,
         {u"常用剂量"_s, u"0.5"_s}, {u"剂量单位"_s, u"g"_s},      {u"用法"_s, u"口服 日三次"_s},
         {u"价格"_s, price},        {u"类别"_s, category},        {u"拼音简码"_s, QString()}};
     if (dispensed.isValid()) values.append({u"出库量"_s, dispensed});
-    return insert(u"药品表"_s, values);
+    return seedRow(u"药品表"_s, values);
 }
 
 QString stored(const QString &column) {
@@ -115,24 +110,25 @@ void VisitRoadTest::init() {
     notices_ = std::make_unique<NoticeRecorder>();
     clinicProfile = {u"清溪卫生室"_s, u"李医生"_s, u"admin"_s};
     setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(10, 30, 5)));
-    patient_ = insert(u"患者资料库"_s, {{u"姓名"_s, u"张三丰"_s},
-                                        {u"性别"_s, u"男"_s},
-                                        {u"生日"_s, u"1980-05-01"_s},
-                                        {u"电话"_s, u"13800001111"_s},
-                                        {u"身份证号"_s, u"110101198005010011"_s},
-                                        {u"住址"_s, u"东岭村3组"_s},
-                                        {u"拼音简码"_s, u"ZSF"_s},
-                                        {u"高血压"_s, u"是"_s},
-                                        {u"糖尿病"_s, u"否"_s},
-                                        {u"过敏史"_s, u"无"_s}});
+    patient_ = seedRow(u"患者资料库"_s, {{u"姓名"_s, u"张三丰"_s},
+                                         {u"性别"_s, u"男"_s},
+                                         {u"生日"_s, u"1980-05-01"_s},
+                                         {u"电话"_s, u"13800001111"_s},
+                                         {u"身份证号"_s, u"110101198005010011"_s},
+                                         {u"住址"_s, u"东岭村3组"_s},
+                                         {u"拼音简码"_s, u"ZSF"_s},
+                                         {u"高血压"_s, u"是"_s},
+                                         {u"糖尿病"_s, u"否"_s},
+                                         {u"过敏史"_s, u"无"_s}});
     amoxicillin_ = addDrug(u"阿莫西林胶囊"_s, u"盒"_s, u"12.5"_s, u"中西成药"_s, 40.0);
     vitaminC_ = addDrug(u"维生素C片"_s, u"盒"_s, u"3.2"_s, u"中西成药"_s, {});
     astragalus_ = addDrug(u"黄芪"_s, u"g"_s, u"0.5"_s, u"中药饮片"_s, 100.0);
     angelica_ = addDrug(u"当归"_s, u"g"_s, u"0.2"_s, u"中药饮片"_s, 7.0);
-    insert(u"检查项目"_s,
-           {{u"项目名称"_s, u"血常规"_s}, {u"单位"_s, u"次"_s}, {u"单价"_s, u"15"_s}});
-    insert(u"治疗项目"_s, {{u"项目名称"_s, u"针灸"_s}, {u"单位"_s, u"次"_s}, {u"单价"_s, u"20"_s}});
-    insert(u"诊断名称"_s, {{u"疾病名称"_s, u"上呼吸道感染"_s}});
+    seedRow(u"检查项目"_s,
+            {{u"项目名称"_s, u"血常规"_s}, {u"单位"_s, u"次"_s}, {u"单价"_s, u"15"_s}});
+    seedRow(u"治疗项目"_s,
+            {{u"项目名称"_s, u"针灸"_s}, {u"单位"_s, u"次"_s}, {u"单价"_s, u"20"_s}});
+    seedRow(u"诊断名称"_s, {{u"疾病名称"_s, u"上呼吸道感染"_s}});
 }
 
 void VisitRoadTest::cleanup() {
