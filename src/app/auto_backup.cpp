@@ -13,6 +13,7 @@
 
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "db/database_choice.h"
 #include "db/database_file.h"
 #include "ui/notice.h"
 
@@ -134,6 +135,9 @@ AutoBackupOutcome runAutoBackup(QWidget *parent, bool onlyIfDue) {
     // manual backups' folder.
     removeCopyTemporaries(autoBackupFolder());
     removeCopyTemporaries(backupFolder());
+    // A shared server is copied by its administrator (a nightly pg_dump),
+    // not by each desk as it closes.
+    if (activeDatabaseChoice().server()) return {};
     if (!QFileInfo(databasePath()).isFile()) return {};
     if (onlyIfDue && !autoBackupDue(clinicNow())) return {};
 

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
 #include "core/run_environment.h"
 #include "core/text.h"
+#include "db/database_choice.h"
 #include "db/database_file.h"
 
 namespace {
@@ -127,7 +129,7 @@ void setBackupFolder(const QString &folder) {
     backupFolderOverride() = folder;
 }
 
-QString nextBackupPath(const QString &folder, const QDate &day) {
+QString nextBackupPath(const QString &folder, const QDate &day, const QString &suffix) {
     const QDir dir(folder);
     QStringList held =
         dir.exists()
@@ -139,7 +141,7 @@ QString nextBackupPath(const QString &folder, const QDate &day) {
     qsizetype n = held.size();
     auto pathFor = [&](qsizetype number) {
         return dir.filePath(QStringLiteral("门诊_") + dateText(day) + QLatin1Char('_') +
-                            QString::number(number) + QStringLiteral(".db"));
+                            QString::number(number) + suffix);
     };
     while (QFileInfo::exists(pathFor(n))) ++n;
     return pathFor(n);
@@ -193,11 +195,67 @@ void removeCopyTemporaries(const QString &folder) {
     for (const QString &name : leftovers) QFile::remove(dir.filePath(name));
 }
 
+DatabaseCopyResult dumpServerDatabase(const QString &folder, const QString &fileName,
+                                      const QString &conninfo,
+                                      const std::function<void()> &whileWaiting) {
+    DatabaseCopyResult result;
+    auto failWith = [&result](const QString &reason) {
+        result.failure = reason;
+        return result;
+    };
+    if (!QDir().mkpath(folder))
+        return failWith(QStringLiteral("无法创建备份文件夹 ") + native(folder));
+    const QString target = QDir(folder).filePath(fileName);
+    if (QFileInfo::exists(target))
+        return failWith(QStringLiteral("备份文件已存在 ") + native(target));
+    QTemporaryFile partial(QDir(folder).filePath(kTemporaryPattern));
+    if (!partial.open()) return failWith(QStringLiteral("无法写入备份文件夹 ") + native(folder));
+    partial.close();
+
+    // The connection string is one argument of its own, never a shell's
+    // text; pg_dump never asks for a password on a terminal the doctor
+    // does not see.
+    QProcess dump;
+    dump.setProgram(QStringLiteral("pg_dump"));
+    dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                       QStringLiteral("--file=") + partial.fileName(),
+                       QStringLiteral("--dbname=") + conninfo});
+    dump.setProcessChannelMode(QProcess::SeparateChannels);
+    dump.start();
+    if (!dump.waitForStarted())
+        return failWith(
+            QStringLiteral("找不到 pg_dump 程序，无法备份服务器上的数据库"
+                           "（请安装 postgresql-client）。"));
+    while (!dump.waitForFinished(50))
+        if (whileWaiting) whileWaiting();
+    const QString said = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
+        return failWith(QStringLiteral("服务器上的数据库未能备份：") +
+                        (said.isEmpty() ? QStringLiteral("pg_dump 出错") : said));
+    // A custom-format dump begins with its own signature.
+    QFile written(partial.fileName());
+    if (!written.open(QIODevice::ReadOnly) || written.read(5) != QByteArrayLiteral("PGDMP"))
+        return failWith(QStringLiteral("服务器上的数据库未能备份：pg_dump 没有写出备份文件。"));
+    written.close();
+    if (!partial.rename(target))
+        return failWith(QStringLiteral("无法写入备份文件夹 ") + native(folder));
+    partial.setAutoRemove(false);
+    result.ok = true;
+    result.path = target;
+    return result;
+}
+
 bool backupDatabase(QString *copyPath, QString *failure) {
     const QString folder = backupFolder();
+    const DatabaseChoice choice = activeDatabaseChoice();
     // Counted before anything of ours is written into the folder.
-    const QString name = QFileInfo(nextBackupPath(folder, clinicNow().date())).fileName();
-    const DatabaseCopyResult result = copyLiveDatabase(folder, name);
+    const QString name =
+        QFileInfo(nextBackupPath(folder, clinicNow().date(),
+                                 choice.server() ? serverDumpSuffix : QStringLiteral(".db")))
+            .fileName();
+    const DatabaseCopyResult result = choice.server()
+                                          ? dumpServerDatabase(folder, name, choice.conninfo)
+                                          : copyLiveDatabase(folder, name);
     if (result.ok && copyPath) *copyPath = result.path;
     if (!result.ok && failure) *failure = result.failure;
     return result.ok;

@@ -20,7 +20,11 @@ void setBackupFolder(const QString &folder);
 // 自动备份) the folder holds now, or the next
 // number after it whose name is still free: files removed from the folder
 // must not block the backups of the rest of the day.
-QString nextBackupPath(const QString &folder, const QDate &day);
+//
+// A server's copy takes the same name with the suffix ".dump" in place of
+// ".db" (serverDumpSuffix).
+QString nextBackupPath(const QString &folder, const QDate &day,
+                       const QString &suffix = QStringLiteral(".db"));
 
 // How one copy of the live database is written.
 struct DatabaseCopyOptions {
@@ -57,7 +61,23 @@ DatabaseCopyResult copyLiveDatabase(const QString &folder, const QString &fileNa
 // them touches nothing else.
 void removeCopyTemporaries(const QString &folder);
 
-// Copies the live database into the backup folder under the next name. On
+// A copy of a shared server's database is the server's own dump
+// (pg_dump's custom format), which its administrator puts back with
+// pg_restore; it never carries ".db", so that nobody takes it for a clinic
+// file.
+inline const QString serverDumpSuffix = QStringLiteral(".dump");
+
+// Dumps the server the program works on into folder under fileName, with
+// pg_dump (its password comes from ~/.pgpass, never from the program). The
+// dump is written under a temporary name and renamed when pg_dump has
+// finished and the file is a custom-format dump. whileWaiting, when given,
+// is called every few milliseconds while pg_dump runs.
+DatabaseCopyResult dumpServerDatabase(const QString &folder, const QString &fileName,
+                                      const QString &conninfo,
+                                      const std::function<void()> &whileWaiting = {});
+
+// Copies the live database into the backup folder under the next name (on a
+// shared server: dumps it, see dumpServerDatabase). On
 // success the new file's path is put into *copyPath; on failure the reason,
 // naming the folder, into *failure.
 bool backupDatabase(QString *copyPath = nullptr, QString *failure = nullptr);

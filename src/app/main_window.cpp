@@ -26,8 +26,9 @@
 #include "catalogs/western_template_list_window.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
-#include "followup/chronic_follow_up_window.h"
 #include "db/clinic_database.h"
+#include "db/database_choice.h"
+#include "followup/chronic_follow_up_window.h"
 #include "patients/patient_list_window.h"
 #include "reception/reception_window.h"
 #include "records/arrears_book_window.h"
@@ -364,6 +365,16 @@ void MainWindow::onBackup() {
 }
 
 void MainWindow::onRestore() {
+    // A shared server holds every desk's work: it is put back by its
+    // administrator, never from one desk.
+    if (activeDatabaseChoice().server()) {
+        showNotice(this,
+                   QStringLiteral("本程序使用的是服务器上的数据库，多个工作站共用。服务器数据库"
+                                  "只能由管理员在服务器上恢复（pg_restore），本程序不能在此恢复。"
+                                  "如需恢复，请联系管理员。"),
+                   NoticeIcon::Information, NoticeTitle);
+        return;
+    }
     RestoreDialog dialog(this);
     dialog.setBeforeReplace(
         [this, &dialog](QString *why) { return closeWindowsForRestore(&dialog, why); });

@@ -13,7 +13,8 @@ namespace {
 thread_local QList<RowReader *> openReaders;
 }  // namespace
 
-RowReader::RowReader(const QString &sql) : RowReader(sql, databasePath()) {}
+// The database the program works on, file or server.
+RowReader::RowReader(const QString &sql) : sql_(sql) {}
 
 RowReader::RowReader(const QString &sql, const QString &databasePath)
     : sql_(sql), db_(databasePath) {}

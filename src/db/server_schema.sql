@@ -323,3 +323,22 @@ create function date(text, text) returns text
 
 create function date(text) returns text
     language sql immutable parallel safe as $$ select date($1, null) $$;
+
+-- ---- Telling the other desks ----
+-- A saved, changed or reopened visit, and a settled debt, are announced on
+-- a channel when their transaction commits; every desk listens
+-- (desk_changes.h) and reads today's visits and the unpaid fees again. One
+-- announcement per statement: a save of many lines is still one.
+create function clinic_announce() returns trigger
+    language plpgsql
+    as $$
+    begin
+        perform pg_notify(tg_argv[0], '');
+        return null;
+    end
+    $$;
+
+create trigger 接诊记录_通知 after insert or update or delete on 接诊记录
+    for each statement execute function clinic_announce('clinic_visits');
+create trigger 还款记录_通知 after insert or update or delete on 还款记录
+    for each statement execute function clinic_announce('clinic_settlements');

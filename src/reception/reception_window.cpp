@@ -20,6 +20,7 @@
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
+#include "db/desk_changes.h"
 #include "patients/patient_list_window.h"
 #include "reception/diagnosis_list_window.h"
 #include "reception/diagnosis_pick_dialog.h"
@@ -153,6 +154,9 @@ ReceptionWindow::ReceptionWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
     // Fees and saving, the four prints, and the double-clicks of today's
     // visits and of the history: visit_saving.cpp.
     visit_saving::connectWindow(*this);
+    // Another desk of a shared server saved a visit: today's list shows it.
+    connect(&DeskChanges::instance(), &DeskChanges::visitsChanged, this,
+            [this] { fillTodaysVisits(); });
 
     resize(1366, 768);
     applyResizeRules();

@@ -19,6 +19,7 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "db/desk_changes.h"
 #include "db/row_reader.h"
 #include "records/arrears_queries.h"
 #include "records/visit_queries.h"
@@ -133,6 +134,11 @@ ArrearsBookWindow::ArrearsBookWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     connect(按钮确定, &QPushButton::clicked, this, &ArrearsBookWindow::onSettleClicked);
     connect(透明标签2, &PressLabel::pressed, this, &ArrearsBookWindow::onPrintPressed);
     编辑框姓名->installEventFilter(this);
+    // Another desk of a shared server saved or settled: the book shows it.
+    connect(&DeskChanges::instance(), &DeskChanges::visitsChanged, this,
+            &ArrearsBookWindow::onOtherDeskChanged);
+    connect(&DeskChanges::instance(), &DeskChanges::settlementsChanged, this,
+            &ArrearsBookWindow::onOtherDeskChanged);
 
     showHint(true);
     日期框1->setDate(QDate(2019, 1, 1));
@@ -182,6 +188,8 @@ bool ArrearsBookWindow::eventFilter(QObject *watched, QEvent *event) {
 void ArrearsBookWindow::loadList(const QString &sql) {
     // A file that cannot be read is said so by the list, which keeps what it
     // showed, and the ticks that go with it.
+    listSql_ = sql;
+    reticking_.clear();
     auto reader = std::make_unique<RowReader>(sql);
     reader->keepColumns(records::arrearsListColumnNames());
     reader->start();
@@ -190,8 +198,30 @@ void ArrearsBookWindow::loadList(const QString &sql) {
 }
 
 void ArrearsBookWindow::onRowsRead() {
-    // Rows read later come unticked.
+    // Rows read later come unticked, unless the doctor had ticked their
+    // visit before the list was read again.
+    const int first = int(ticks_.size());
     ticks_.resize(高级表格1->tableModel()->dataRowCount(), false);
+    if (reticking_.isEmpty()) return;
+    for (int row = first + 1; row <= ticks_.size(); ++row)
+        if (reticking_.contains(leadingWholeNumber(高级表格1->text(row, records::kArrearsVisitId))))
+            ticks_[row - 1] = true;
+    recalcSum();
+}
+
+void ArrearsBookWindow::onOtherDeskChanged() {
+    if (listSql_.isEmpty()) return;
+    QSet<qint64> ticked;
+    for (int row = 1; row <= ticks_.size(); ++row)
+        if (ticks_[row - 1])
+            ticked.insert(leadingWholeNumber(高级表格1->text(row, records::kArrearsVisitId)));
+    loadList(listSql_);
+    reticking_ = ticked;
+    // The first rows came with the new list, before the ticks were known.
+    ticks_.clear();
+    onRowsRead();
+    // A visit ticked here and settled elsewhere is gone, and so is its sum.
+    recalcSum();
 }
 
 bool ArrearsBookWindow::isTicked(int row) const {

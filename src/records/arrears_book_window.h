@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
 #include <QVector>
 #include <QWidget>
 
@@ -46,6 +48,7 @@ class ArrearsBookWindow : public QWidget {
     void onSettleClicked();
     void onPrintPressed();
     void onRowsRead();
+    void onOtherDeskChanged();
 
   private:
     void layOut(int width, int height);
@@ -56,4 +59,9 @@ class ArrearsBookWindow : public QWidget {
     // One tick per data row, kept beside the loaded rows so that a list of
     // many thousand debts loads without turning its rows into texts.
     QVector<bool> ticks_;
+    // The list's query, read again when another desk changes the debts.
+    QString listSql_;
+    // The visits ticked when the list was read again: their rows come back
+    // ticked as they arrive.
+    QSet<qint64> reticking_;
 };
