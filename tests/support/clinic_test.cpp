@@ -115,25 +115,50 @@ QString testServerConninfo(const QString &database) {
     return conninfoWith(qEnvironmentVariable(kServerVariable), database);
 }
 
+TestServerDatabase::TestServerDatabase() {
+    static int made = 0;
+    name_ = QStringLiteral("clinic_test_%1_%2_%3")
+                .arg(QCoreApplication::applicationPid())
+                .arg(++made)
+                .arg(QRandomGenerator::global()->bounded(1000000));
+    PGconn *cluster = connectOrDie(testServerConninfo(QStringLiteral("postgres")));
+    QString error;
+    execOnServer(cluster,
+                 QStringLiteral("create database %1 encoding 'UTF8' template template0")
+                     .arg(identifier(name_)),
+                 &error);
+    PQfinish(cluster);
+    if (!error.isEmpty())
+        qFatal("cannot create the test database %s: %s", qPrintable(name_), qPrintable(error));
+    conninfo_ = testServerConninfo(name_);
+}
+
+TestServerDatabase::~TestServerDatabase() {
+    // Whatever connection the program still holds goes with the database.
+    PGconn *cluster = connectOrDie(testServerConninfo(QStringLiteral("postgres")));
+    QString error;
+    execOnServer(cluster,
+                 QStringLiteral("drop database if exists %1 with (force)").arg(identifier(name_)),
+                 &error);
+    PQfinish(cluster);
+    if (!error.isEmpty())
+        qWarning("cannot drop the test database %s: %s", qPrintable(name_), qPrintable(error));
+}
+
+QStringList TestServerDatabase::sql(const QString &statement) const {
+    PGconn *connection = connectOrDie(conninfo_);
+    QString error;
+    const QStringList firstColumn = execOnServer(connection, statement, &error);
+    PQfinish(connection);
+    if (!error.isEmpty())
+        qFatal("on the test server: %s\n%s", qPrintable(error), qPrintable(statement));
+    return firstColumn;
+}
+
 TestRunDirectory::TestRunDirectory() {
     if (testOnServer()) {
-        static int made = 0;
-        database_ = QStringLiteral("clinic_test_%1_%2_%3")
-                        .arg(QCoreApplication::applicationPid())
-                        .arg(++made)
-                        .arg(QRandomGenerator::global()->bounded(1000000));
-        PGconn *cluster = connectOrDie(testServerConninfo(QStringLiteral("postgres")));
-        QString error;
-        execOnServer(cluster,
-                     QStringLiteral("create database %1 encoding 'UTF8' template template0")
-                         .arg(identifier(database_)),
-                     &error);
-        PQfinish(cluster);
-        if (!error.isEmpty())
-            qFatal("cannot create the test database %s: %s", qPrintable(database_),
-                   qPrintable(error));
-        conninfo_ = testServerConninfo(database_);
-        qputenv(kDatabaseVariable, conninfo_.toUtf8());
+        server_ = std::make_unique<TestServerDatabase>();
+        qputenv(kDatabaseVariable, server_->conninfo().toUtf8());
     } else {
         // An administrator's CLINIC_DATABASE must not send the file's tests
         // to a server.
@@ -149,18 +174,7 @@ TestRunDirectory::TestRunDirectory() {
 TestRunDirectory::~TestRunDirectory() {
     setRunDirectory(QString());
     if (liveRun == this) liveRun = nullptr;
-    if (database_.isEmpty()) return;
-    qunsetenv(kDatabaseVariable);
-    // Whatever connection the program still holds goes with the database.
-    PGconn *cluster = connectOrDie(testServerConninfo(QStringLiteral("postgres")));
-    QString error;
-    execOnServer(
-        cluster,
-        QStringLiteral("drop database if exists %1 with (force)").arg(identifier(database_)),
-        &error);
-    PQfinish(cluster);
-    if (!error.isEmpty())
-        qWarning("cannot drop the test database %s: %s", qPrintable(database_), qPrintable(error));
+    if (server_) qunsetenv(kDatabaseVariable);
 }
 
 QString TestRunDirectory::databasePath() const {
@@ -204,14 +218,9 @@ QStringList rawSqlThroughProgram(const QString &sql) {
 }  // namespace
 
 QStringList rawServerSql(const QString &sql) {
-    if (!liveRun || liveRun->serverConninfo().isEmpty())
+    if (!liveRun || !liveRun->server())
         qFatal("rawServerSql: no test database on the server is alive");
-    PGconn *connection = connectOrDie(liveRun->serverConninfo());
-    QString error;
-    const QStringList firstColumn = execOnServer(connection, sql, &error);
-    PQfinish(connection);
-    if (!error.isEmpty()) qFatal("rawServerSql: %s\n%s", qPrintable(error), qPrintable(sql));
-    return firstColumn;
+    return liveRun->server()->sql(sql);
 }
 
 QStringList rawSql(const QString &databasePath, const QString &sql) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "ui/notice.h"
 
@@ -26,6 +27,26 @@ bool testOnServer();
         if (testOnServer()) QSKIP("about the SQLite file, not run on the server: " reason); \
     } while (false)
 
+// A database of its own in the test cluster (CLINIC_TEST_SERVER), empty and
+// UTF8, dropped again with the object (with whatever connection still uses
+// it). Without a cluster to make it in, the test run ends.
+class TestServerDatabase {
+  public:
+    TestServerDatabase();
+    ~TestServerDatabase();
+    TestServerDatabase(const TestServerDatabase &) = delete;
+    TestServerDatabase &operator=(const TestServerDatabase &) = delete;
+    QString name() const { return name_; }
+    QString conninfo() const { return conninfo_; }
+    // Runs one statement through libpq, untranslated; the first column of
+    // its rows (NULL as a null QString), or the test run ends.
+    QStringList sql(const QString &statement) const;
+
+  private:
+    QString name_;
+    QString conninfo_;
+};
+
 // A run directory of the test's own holding a fresh, empty clinic database,
 // made by the same code as clinic-initdb. The program looks there for its
 // files while the object lives.
@@ -44,12 +65,12 @@ class TestRunDirectory {
     QString databasePath() const;
     // The connection string of the test's own database on the server; empty
     // on SQLite.
-    QString serverConninfo() const { return conninfo_; }
+    QString serverConninfo() const { return server_ ? server_->conninfo() : QString(); }
+    const TestServerDatabase *server() const { return server_.get(); }
 
   private:
     QTemporaryDir dir_;
-    QString database_;
-    QString conninfo_;
+    std::unique_ptr<TestServerDatabase> server_;
 };
 
 // The base connection string of the test cluster with dbname replaced.
