@@ -9,7 +9,9 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "db/added_tables.h"
+#include "db/database_choice.h"
 #include "db/money_sql.h"
+#include "db/pg_engine.h"
 #include "db/row_reader.h"
 #include "db/text_match.h"
 
@@ -29,15 +31,45 @@ struct StatementGuard {
 
 }  // namespace
 
-ClinicDatabase::ClinicDatabase() : ClinicDatabase(databasePath()) {}
+ClinicDatabase::ClinicDatabase() {
+    const DatabaseChoice choice = activeDatabaseChoice();
+    choiceProblem_ = choice.problem;
+    if (choice.server())
+        pg_ = std::make_unique<PgEngine>(choice.conninfo);
+    else
+        path_ = databasePath();
+}
 
 ClinicDatabase::ClinicDatabase(const QString &path) : path_(path) {}
+
+ClinicDatabase::ClinicDatabase(const ServerConninfo &server)
+    : pg_(std::make_unique<PgEngine>(server.conninfo)) {}
 
 ClinicDatabase::~ClinicDatabase() {
     close();
 }
 
+bool ClinicDatabase::isOpen() const {
+    return pg_ ? pg_->isOpen() : db_ != nullptr;
+}
+
+bool ClinicDatabase::hasCurrent() const {
+    return pg_ ? pg_->hasCurrent() : currentKey_.has_value();
+}
+
+qint64 ClinicDatabase::lastInsertKey() const {
+    return pg_ ? pg_->lastInsertKey() : lastInsertKey_;
+}
+
 bool ClinicDatabase::open() {
+    if (!choiceProblem_.isEmpty()) {
+        lastError_ = QStringLiteral("open: ") + choiceProblem_;
+        lastErrorCode_ = SQLITE_MISUSE;
+        openErrorCode_ = lastErrorCode_;
+        openError_ = lastError_;
+        return false;
+    }
+    if (pg_) return pg_->open();
     close();
     openErrorCode_ = 0;
     openError_.clear();
@@ -88,6 +120,10 @@ int ClinicDatabase::waitWhileBusy(void *self, int attempt) {
 }
 
 void ClinicDatabase::close() {
+    if (pg_) {
+        pg_->close();
+        return;
+    }
     table_.clear();
     keyColumn_.clear();
     currentKey_.reset();
@@ -119,11 +155,19 @@ bool ClinicDatabase::fail(const QString &what) {
     return false;
 }
 
+QString ClinicDatabase::lastError() const {
+    return pg_ ? pg_->lastError() : lastError_;
+}
+
 bool ClinicDatabase::failedBusy() const {
+    if (pg_) return pg_->failedBusy();
     return lastErrorCode_ == SQLITE_BUSY || lastErrorCode_ == SQLITE_LOCKED;
 }
 
 QString ClinicDatabase::failureReason() const {
+    // A choice of database the settings make wrongly fails every call.
+    if (!choiceProblem_.isEmpty()) return choiceProblem_;
+    if (pg_) return pg_->failureReason();
     switch (lastErrorCode_) {
         case SQLITE_CANTOPEN:
             return QStringLiteral("找不到数据库文件，或无法打开它：") + path_;
@@ -180,6 +224,7 @@ ResultSet ClinicDatabase::queryFirstRow(const QString &sql) {
 }
 
 ResultSet ClinicDatabase::runQuery(const QString &sql, int rowLimit) {
+    if (pg_) return pg_->query(sql, rowLimit);
     ResultSet result;
     sqlite3_stmt *statement = prepare(sql);
     if (!statement) {
@@ -225,6 +270,7 @@ ResultSet ClinicDatabase::runQuery(const QString &sql, int rowLimit) {
 }
 
 bool ClinicDatabase::execute(const QString &sql) {
+    if (pg_) return pg_->execute(sql);
     // A list still reading would hold the file against this statement.
     RowReader::finishAll();
     sqlite3_stmt *statement = prepare(sql);
@@ -246,6 +292,7 @@ bool ClinicDatabase::isKeyColumn(const QString &table, const QString &column) {
 }
 
 bool ClinicDatabase::openTable(const QString &table) {
+    if (pg_) return pg_->openTable(table);
     table_.clear();
     currentKey_.reset();
     sqlite3_stmt *statement =
@@ -263,6 +310,7 @@ bool ClinicDatabase::openTable(const QString &table) {
 }
 
 bool ClinicDatabase::locate(const QString &condition) {
+    if (pg_) return pg_->locate(condition);
     currentKey_.reset();
     static const QRegularExpression keyCondition(
         QStringLiteral(R"(^\s*(\w+)\s*=\s*('?)\s*([+-]?\d{1,18})\s*\2\s*$)"),
@@ -302,6 +350,7 @@ bool ClinicDatabase::locate(const QString &condition) {
 }
 
 QString ClinicDatabase::readCurrent(const QString &column) const {
+    if (pg_) return pg_->readCurrent(column);
     return currentKey_ ? currentRow_.text(column) : QString();
 }
 
@@ -356,6 +405,7 @@ bool ClinicDatabase::runWrite(const QString &sql, const FieldValues &values, qin
 }
 
 bool ClinicDatabase::insertRow(const QString &table, const FieldValues &values) {
+    if (pg_) return pg_->insertRow(table, values);
     QString sql = QStringLiteral("insert into ") + quotedName(table);
     if (values.isEmpty()) {
         sql += QStringLiteral(" default values");
@@ -374,6 +424,7 @@ bool ClinicDatabase::insertRow(const QString &table, const FieldValues &values) 
 }
 
 bool ClinicDatabase::updateCurrent(const FieldValues &values) {
+    if (pg_) return pg_->updateCurrent(values);
     if (!currentKey_) return fail(QStringLiteral("update: no current row"));
     if (values.isEmpty()) return true;
     QStringList assignments;
@@ -386,6 +437,7 @@ bool ClinicDatabase::updateCurrent(const FieldValues &values) {
 }
 
 bool ClinicDatabase::deleteCurrent() {
+    if (pg_) return pg_->deleteCurrent();
     if (!currentKey_) return fail(QStringLiteral("delete: no current row"));
     const bool done =
         runWrite(QStringLiteral("delete from ") + quotedName(table_) + QStringLiteral(" where ") +
@@ -396,16 +448,22 @@ bool ClinicDatabase::deleteCurrent() {
 }
 
 bool ClinicDatabase::beginTransaction() {
+    if (pg_) return pg_->beginTransaction();
     return execute(QStringLiteral("begin immediate"));
 }
 
 bool ClinicDatabase::commitTransaction() {
+    if (pg_) return pg_->commitTransaction();
     if (execute(QStringLiteral("commit"))) return true;
     rollbackTransaction();
     return false;
 }
 
 void ClinicDatabase::rollbackTransaction() {
+    if (pg_) {
+        pg_->rollbackTransaction();
+        return;
+    }
     if (db_ && !sqlite3_get_autocommit(db_)) execute(QStringLiteral("rollback"));
 }
 

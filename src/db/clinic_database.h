@@ -5,12 +5,19 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 #include "db/result_set.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+class PgEngine;
+
+// A PostgreSQL server to work on, given by its libpq connection string.
+struct ServerConninfo {
+    QString conninfo;
+};
 
 // One column and the value to write into it. A QString is written as text,
 // a whole number as an integer, a double as a real, a null QVariant as NULL.
@@ -28,10 +35,21 @@ using FieldValues = QList<FieldValue>;
 // SQL texts are given whole, as the windows build them, and passed to SQLite
 // as GB18030 bytes; outside texts enter them only through sqlLiteral or
 // likePattern. The single-row changes bind their values as parameters.
+//
+// The database is the clinic's file unless the settings choose a PostgreSQL
+// server (database_choice.h); then the same calls go to the server
+// (pg_engine.h), and the program's SQL is turned into the server's by
+// sql_dialect.h. On the server, a row of a table several desks edit
+// (patients, drugs, items, templates) is written only when it still has the
+// version locate() read; otherwise the write fails with kChangedElsewhere.
 class ClinicDatabase {
   public:
+    // The database the settings choose.
     ClinicDatabase();
+    // The SQLite file at path, whatever the settings say.
     explicit ClinicDatabase(const QString &path);
+    // A PostgreSQL server, whatever the settings say.
+    explicit ClinicDatabase(const ServerConninfo &server);
     ~ClinicDatabase();
     ClinicDatabase(const ClinicDatabase &) = delete;
     ClinicDatabase &operator=(const ClinicDatabase &) = delete;
@@ -43,7 +61,9 @@ class ClinicDatabase {
     // every call on the connection fails with the open's reason.
     bool open();
     void close();
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const;
+    // True when this database is a server's, not a file.
+    bool onServer() const { return pg_ != nullptr; }
 
     // Runs one SELECT to its end. A failed statement gives a set without rows
     // whose ok() is false.
@@ -62,7 +82,7 @@ class ClinicDatabase {
     // "JZID = '12'"). Any other condition is refused. False when no row has
     // that key; then no row is current.
     bool locate(const QString &condition);
-    bool hasCurrent() const { return currentKey_.has_value(); }
+    bool hasCurrent() const;
     QString readCurrent(const QString &column) const;
     // Each is false when nothing was written (no current row, the row gone
     // meanwhile, or the statement failed).
@@ -70,7 +90,7 @@ class ClinicDatabase {
     bool updateCurrent(const FieldValues &values);
     bool deleteCurrent();
     // The key the database gave the row of the last successful insertRow.
-    qint64 lastInsertKey() const { return lastInsertKey_; }
+    qint64 lastInsertKey() const;
 
     // Several writes of one user action land together or not at all.
     bool beginTransaction();
@@ -78,7 +98,7 @@ class ClinicDatabase {
     void rollbackTransaction();
 
     // What SQLite said about the last failure, for a message or a test.
-    QString lastError() const { return lastError_; }
+    QString lastError() const;
     // Why the last failure happened, in words a doctor can act on (the file
     // is missing, held by another program, read-only, the disk is full, ...);
     // SQLite's own text in brackets when it is none of those.
@@ -87,6 +107,9 @@ class ClinicDatabase {
     bool failedBusy() const;
     // The failureReason() of that case.
     static inline const QString kBusyReason = QStringLiteral("数据库文件正被其他程序占用。");
+    // The failureReason() of a row another desk changed since it was read.
+    static inline const QString kChangedElsewhere =
+        QStringLiteral("该记录已被其他工作站修改，请重新打开后再修改。");
 
     static constexpr int kBusyWaitMilliseconds = 5000;
     // What a lookup run on every keystroke waits at most, all its reads
@@ -117,6 +140,12 @@ class ClinicDatabase {
     int openErrorCode_ = 0;
     QString openError_;
     QElapsedTimer busySince_;
+    // The server engine, when the database is a server's; every call goes
+    // there then.
+    std::unique_ptr<PgEngine> pg_;
+    // What is wrong with the settings' choice of database; open() fails
+    // with it.
+    QString choiceProblem_;
 };
 
 // Caps, for as long as it lives, how long the database calls of this thread

@@ -1,7 +1,5 @@
 #include "db/database_file.h"
 
-#include "db/added_tables.h"
-
 #include <sqlite3.h>
 
 #include <QDir>
@@ -10,6 +8,7 @@
 #include <QHash>
 
 #include "core/gb18030.h"
+#include "db/added_tables.h"
 #include "db/clinic_database.h"
 
 const QStringList &clinicTableNames() {

@@ -100,7 +100,8 @@ int ResultSet::columnIndex(const QString &name) const {
 QString ResultSet::text(int row, int column) const {
     int length = 0;
     const char *bytes = cellBytes(row, column, &length);
-    return bytes ? gb18030::decode(bytes, length) : QString();
+    if (!bytes) return QString();
+    return utf8_ ? QString::fromUtf8(bytes, length) : gb18030::decode(bytes, length);
 }
 
 bool ResultSet::isNull(int row, int column) const {

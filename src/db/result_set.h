@@ -48,6 +48,7 @@ class ResultSet {
   private:
     friend class ClinicDatabase;
     friend class RowReader;
+    friend class PgEngine;
     // Adds one row; texts[c] is null for a NULL cell.
     void appendRow(const char *const *texts, const int *lengths);
     // Where the bytes of a cell lie; null for NULL.
@@ -56,6 +57,8 @@ class ResultSet {
     struct Storage;
     bool ok_ = false;
     bool complete_ = true;
+    // The cells are UTF-8 (from a server), not the file's GB18030.
+    bool utf8_ = false;
     QString failure_;
     int rowCount_ = 0;
     int current_ = -1;

@@ -6,6 +6,7 @@
 
 #include "core/gb18030.h"
 #include "core/run_environment.h"
+#include "db/pg_engine.h"
 
 namespace {
 // The readers of this thread that still hold their file.
@@ -17,6 +18,8 @@ RowReader::RowReader(const QString &sql) : RowReader(sql, databasePath()) {}
 RowReader::RowReader(const QString &sql, const QString &databasePath)
     : sql_(sql), db_(databasePath) {}
 
+RowReader::RowReader(const QString &sql, const ServerConninfo &server) : sql_(sql), db_(server) {}
+
 RowReader::~RowReader() {
     stop();
 }
@@ -25,6 +28,18 @@ bool RowReader::start() {
     stop();
     rows_ = ResultSet();
     failure_.clear();
+    if (db_.onServer()) {
+        if (!db_.open() || !db_.pg_->startCursor(sql_, &rows_, keep_, &columns_)) {
+            rows_ = ResultSet();
+            rows_.failure_ = db_.failureReason();
+            db_.close();
+            return false;
+        }
+        serverReading_ = true;
+        rows_.ok_ = true;
+        rows_.complete_ = false;
+        return true;
+    }
     if (!db_.open() || !(statement_ = db_.prepare(sql_))) {
         rows_.failure_ = db_.failureReason();
         db_.close();
@@ -51,6 +66,17 @@ bool RowReader::start() {
 }
 
 int RowReader::readSome(int maxRows) {
+    if (serverReading_) {
+        const int before = rows_.rowCount();
+        bool done = false;
+        const bool fetched = db_.pg_->fetch(maxRows, &rows_, columns_, &done);
+        if (!fetched) failure_ = db_.failureReason();
+        if (done) {
+            stop();
+            rows_.complete_ = fetched;
+        }
+        return rows_.rowCount() - before;
+    }
     if (!statement_) return 0;
     const size_t kept = columns_.size();
     std::vector<const char *> texts(kept);
@@ -84,6 +110,12 @@ void RowReader::readToEnd() {
 }
 
 void RowReader::stop() {
+    if (serverReading_) {
+        serverReading_ = false;
+        db_.pg_->stopCursor();
+        db_.close();
+        return;
+    }
     if (statement_) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;

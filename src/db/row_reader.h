@@ -8,7 +8,7 @@
 #include "db/result_set.h"
 
 // One query read a piece at a time: a list shows its first rows while the
-// rest are still in the file. The reader has its own connection, opened by
+// rest are still in the file (or on the server). The reader has its own connection, opened by
 // start() and closed as soon as the last row is read, by stop() or when the
 // reader goes; until then it holds the file's read lock, so every write of
 // this program first has the open readers read to their end (finishAll).
@@ -19,6 +19,7 @@ class RowReader {
   public:
     explicit RowReader(const QString &sql);
     RowReader(const QString &sql, const QString &databasePath);
+    RowReader(const QString &sql, const ServerConninfo &server);
     ~RowReader();
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
@@ -35,7 +36,7 @@ class RowReader {
     int readSome(int maxRows);
     // Reads every row that is left.
     void readToEnd();
-    bool atEnd() const { return statement_ == nullptr; }
+    bool atEnd() const { return statement_ == nullptr && !serverReading_; }
     // Stops reading and closes the file; the rows read so far stay.
     void stop();
     bool failed() const { return !failure_.isEmpty(); }
@@ -56,6 +57,10 @@ class RowReader {
     QString sql_;
     ClinicDatabase db_;
     sqlite3_stmt *statement_ = nullptr;
+    // On a server the rows come through a cursor of the reader's own
+    // connection; nothing there holds back another desk's or this one's
+    // writes.
+    bool serverReading_ = false;
     QStringList keep_;
     std::vector<int> columns_;  // the statement's column of each kept column
     ResultSet rows_;

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QFile>
+#include <QHash>
 
 #include "db/added_tables.h"
 
@@ -55,4 +56,43 @@ QStringList serverTableNames() {
                          QStringLiteral("治疗项目"),   QStringLiteral("诊断名称")};
     names << addedTableNames();
     return names;
+}
+
+FileNumberForm fileNumberForm(const QString &table, const QString &column) {
+    static const QHash<QString, FileNumberForm> byColumn = {
+        {QStringLiteral("年龄"), FileNumberForm::Plain},
+        {QStringLiteral("收缩压"), FileNumberForm::Plain},
+        {QStringLiteral("舒张压"), FileNumberForm::Plain},
+        {QStringLiteral("欠费"), FileNumberForm::Plain},
+        {QStringLiteral("数量"), FileNumberForm::Plain},
+        {QStringLiteral("库存下限"), FileNumberForm::Plain},
+        {QStringLiteral("体温"), FileNumberForm::Real},
+        {QStringLiteral("血糖"), FileNumberForm::Real},
+        {QStringLiteral("出库量"), FileNumberForm::Real},
+        {QStringLiteral("心率"), FileNumberForm::AsStored},
+        {QStringLiteral("呼吸"), FileNumberForm::AsStored},
+        {QStringLiteral("西药费"), FileNumberForm::AsStored},
+        {QStringLiteral("中药费"), FileNumberForm::AsStored},
+        {QStringLiteral("检查费"), FileNumberForm::AsStored},
+        {QStringLiteral("治疗费"), FileNumberForm::AsStored},
+        {QStringLiteral("合计"), FileNumberForm::AsStored},
+        {QStringLiteral("实际入账"), FileNumberForm::AsStored},
+        {QStringLiteral("金额"), FileNumberForm::AsStored},
+        {QStringLiteral("价格"), FileNumberForm::Price},
+        {QStringLiteral("单价"), FileNumberForm::Price},
+        {QStringLiteral("进价"), FileNumberForm::Price},
+    };
+    Q_UNUSED(table);
+    return byColumn.value(column, FileNumberForm::Plain);
+}
+
+QString programColumnName(const QString &serverName) {
+    static const QHash<QString, QString> keys = [] {
+        QHash<QString, QString> names;
+        for (const char *key : {"HID", "JZID", "YID", "XCID", "ZCID", "JCID", "ZLID", "ZDID",
+                                "HKID", "QRID", "PCID", "LSID"})
+            names.insert(QString::fromLatin1(key).toLower(), QString::fromLatin1(key));
+        return names;
+    }();
+    return keys.value(serverName, serverName);
 }

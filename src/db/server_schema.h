@@ -19,3 +19,18 @@ QStringList serverTableNames();
 
 // The script as compiled into the program.
 QString serverSchemaScript();
+
+// How the file shows a number column's values, so that the server's numbers
+// read back as the same texts:
+enum class FileNumberForm {
+    Plain,     // a numeric column of the file: 12.5, 12, 0 (no trailing zeros)
+    Real,      // a real column of the file: whole numbers with ".0" (37.0)
+    AsStored,  // a text column the program writes money into with two
+               // decimals, or a number as typed: the server's text as it is
+    Price,     // a catalog price as typed: no trailing zeros (0.035, 12.5)
+};
+FileNumberForm fileNumberForm(const QString &table, const QString &column);
+
+// The key columns' names as the program writes them (HID, JZID, ...); the
+// server folds unquoted names to lower case.
+QString programColumnName(const QString &serverName);

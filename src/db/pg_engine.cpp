@@ -1,0 +1,787 @@
+#include "db/pg_engine.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+#include "core/text.h"
+#include "db/server_schema.h"
+#include "db/sql_dialect.h"
+
+// What the server knows of the clinic's tables, read once per connection.
+struct PgEngine::Catalog {
+    struct Column {
+        QString name;  // as the server spells it
+        bool number = false;
+        bool whole = false;  // an integer column
+        FileNumberForm form = FileNumberForm::Plain;
+    };
+    struct Table {
+        QString name;
+        QString key;
+        bool versioned = false;
+        QHash<QString, Column> columns;  // by case-folded name
+    };
+    QHash<QString, Table> tables;  // by case-folded name
+    // (table oid << 16 | column number) -> the number column a result
+    // column comes from
+    QHash<quint64, Column> sources;
+};
+
+namespace {
+
+constexpr const char *kVersionColumn = "版本";
+constexpr int kConnectSeconds = 10;
+constexpr int kIdleConnectionsKept = 4;
+
+struct IdleConnection {
+    PGconn *connection;
+    std::shared_ptr<const PgEngine::Catalog> catalog;
+};
+thread_local QHash<QString, QList<IdleConnection>> idleConnections;
+
+struct ResultGuard {
+    PGresult *result;
+    ~ResultGuard() { PQclear(result); }
+};
+
+QString quotedName(const QString &name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString serverMessage(const char *message) {
+    return QString::fromUtf8(message).trimmed();
+}
+
+// The five-character SQLSTATE in a message written with verbose errors
+// ("FATAL:  28P01: password authentication failed ...").
+QString sqlStateIn(const QString &message) {
+    static const QRegularExpression state(QStringLiteral(R"(:\s+([0-9][0-9A-Z]{4}):)"));
+    const QRegularExpressionMatch match = state.match(message);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// A number as the file shows its column's values.
+QByteArray fileNumberText(const char *text, int length, FileNumberForm form) {
+    QByteArray bytes(text, length);
+    if (form == FileNumberForm::AsStored) return bytes;
+    if (bytes.contains('.') && !bytes.contains('e') && !bytes.contains('E')) {
+        while (bytes.endsWith('0')) bytes.chop(1);
+        if (bytes.endsWith('.')) bytes.chop(1);
+    }
+    if (bytes == "-0") bytes = "0";
+    if (form == FileNumberForm::Real && !bytes.contains('.') && !bytes.contains('e') &&
+        !bytes.contains('N') && !bytes.contains('I'))
+        bytes += ".0";
+    return bytes;
+}
+
+bool isNumberText(const QString &text) {
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
+    return number.match(text).hasMatch();
+}
+
+bool isWholeNumberText(const QString &text) {
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?\d{1,18}$)"));
+    return number.match(text).hasMatch();
+}
+
+}  // namespace
+
+void PgEngine::closeIdleConnections() {
+    for (QList<IdleConnection> &idle : idleConnections) {
+        for (const IdleConnection &kept : idle) PQfinish(kept.connection);
+        idle.clear();
+    }
+}
+
+PgEngine::PgEngine(const QString &conninfo) : conninfo_(conninfo) {}
+
+PgEngine::~PgEngine() {
+    close();
+}
+
+bool PgEngine::fail(Failure failure, const QString &message) {
+    failure_ = failure;
+    lastError_ = message;
+    return false;
+}
+
+bool PgEngine::open() {
+    close();
+    failure_ = Failure::None;
+    QList<IdleConnection> &idle = idleConnections[conninfo_];
+    while (!idle.isEmpty()) {
+        IdleConnection kept = idle.takeLast();
+        if (PQstatus(kept.connection) == CONNECTION_OK &&
+            PQtransactionStatus(kept.connection) == PQTRANS_IDLE) {
+            connection_ = kept.connection;
+            catalog_ = kept.catalog;
+            return true;
+        }
+        PQfinish(kept.connection);
+    }
+    return connect();
+}
+
+bool PgEngine::connect() {
+    const QByteArray conninfo = conninfo_.toUtf8();
+    {
+        // A string libpq cannot read is the settings' fault, not the server's.
+        char *error = nullptr;
+        PQconninfoOption *options = PQconninfoParse(conninfo.constData(), &error);
+        if (!options) {
+            failureDetail_ = conninfo_;
+            const QString message = error ? serverMessage(error) : QStringLiteral("out of memory");
+            PQfreemem(error);
+            return fail(Failure::Refused, QStringLiteral("connect: ") + message);
+        }
+        PQconninfoFree(options);
+    }
+    const char *keywords[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
+    const char *values[] = {conninfo.constData(), "UTF8", "clinic", nullptr};
+    PGconn *connection = PQconnectStartParams(keywords, values, 1);
+    if (!connection) return fail(Failure::Unreachable, QStringLiteral("out of memory"));
+    // The server's reason comes with its SQLSTATE, whatever language the
+    // server or this desk speaks.
+    PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
+    const QDeadlineTimer deadline(kConnectSeconds * 1000);
+    // Refused at once (nothing listens on a local socket): failed already.
+    PostgresPollingStatusType status =
+        PQstatus(connection) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        pollfd wait{PQsocket(connection), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+                    0};
+        const int ready = poll(&wait, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+        if (ready == 0) break;
+        status = PQconnectPoll(connection);
+    }
+    failureDetail_ = QString::fromUtf8(PQhost(connection));
+    if (const char *port = PQport(connection); port && *port)
+        failureDetail_ += u':' + QString::fromUtf8(port);
+    if (status != PGRES_POLLING_OK) {
+        const QString message = status == PGRES_POLLING_FAILED
+                                    ? serverMessage(PQerrorMessage(connection))
+                                    : QStringLiteral("no answer within %1 s").arg(kConnectSeconds);
+        const QString state = sqlStateIn(message);
+        const bool needsPassword = PQconnectionNeedsPassword(connection);
+        const QString database = QString::fromUtf8(PQdb(connection));
+        const QString user = QString::fromUtf8(PQuser(connection));
+        PQfinish(connection);
+        const QString what = QStringLiteral("connect: ") + message;
+        if (needsPassword) return fail(Failure::NeedsPassword, what);
+        if (state == QLatin1String("28P01")) return fail(Failure::WrongPassword, what);
+        if (state == QLatin1String("3D000")) {
+            failureDetail_ = database;
+            return fail(Failure::NoDatabase, what);
+        }
+        if (state == QLatin1String("28000") || state == QLatin1String("42501")) {
+            failureDetail_ = user;
+            return fail(Failure::NotAllowed, what);
+        }
+        if (state.startsWith(QLatin1String("53")) || state.startsWith(QLatin1String("57")))
+            return fail(Failure::Busy, what);
+        return fail(Failure::Unreachable, what);
+    }
+    PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
+    connection_ = connection;
+    if (!prepareConnection()) {
+        PQfinish(connection_);
+        connection_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// The session's settings, the schema check (made on an empty database,
+// refused on a foreign one) and what the engine needs to know of the tables.
+bool PgEngine::prepareConnection() {
+    // The schema's functions and LIKE stand before the server's own; a row
+    // another desk holds is waited for as long as a busy file is.
+    {
+        PGresult *result = PQexec(connection_,
+                                  "set search_path = \"$user\", public, pg_catalog; "
+                                  "set lock_timeout = '5s'; set datestyle = 'ISO, YMD'");
+        ResultGuard guard{result};
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            return failWith(result, QStringLiteral("settings"));
+    }
+    const char *catalogSql =
+        "select c.oid::bigint, a.attnum, c.relname, a.attname, t.typcategory, "
+        "t.typname in ('int2', 'int4', 'int8'), coalesce(i.indisprimary, false) "
+        "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+        "join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
+        "join pg_type t on t.oid = a.atttypid "
+        "left join pg_index i on i.indrelid = c.oid and i.indisprimary "
+        "and a.attnum = any(i.indkey) "
+        "where n.nspname = current_schema() and c.relkind in ('r', 'p', 'v', 'm', 'f')";
+    auto readCatalog = [&](std::shared_ptr<Catalog> *catalog) {
+        PGresult *result = PQexec(connection_, catalogSql);
+        ResultGuard guard{result};
+        if (PQresultStatus(result) != PGRES_TUPLES_OK)
+            return failWith(result, QStringLiteral("catalog"));
+        auto made = std::make_shared<Catalog>();
+        for (int row = 0; row < PQntuples(result); ++row) {
+            const quint64 oid = QByteArray(PQgetvalue(result, row, 0)).toULongLong();
+            const int number = QByteArray(PQgetvalue(result, row, 1)).toInt();
+            const QString table = QString::fromUtf8(PQgetvalue(result, row, 2));
+            Catalog::Column column;
+            column.name = QString::fromUtf8(PQgetvalue(result, row, 3));
+            column.number = PQgetvalue(result, row, 4)[0] == 'N';
+            column.whole = PQgetvalue(result, row, 5)[0] == 't';
+            column.form = fileNumberForm(table, column.name);
+            Catalog::Table &entry = made->tables[table.toCaseFolded()];
+            entry.name = table;
+            entry.columns.insert(column.name.toCaseFolded(), column);
+            if (PQgetvalue(result, row, 6)[0] == 't') entry.key = column.name;
+            if (column.name == QString::fromUtf8(kVersionColumn)) entry.versioned = true;
+            if (column.number && !column.whole)
+                made->sources.insert(oid << 16 | quint64(number), column);
+        }
+        *catalog = made;
+        return true;
+    };
+    std::shared_ptr<Catalog> catalog;
+    if (!readCatalog(&catalog)) return false;
+    const QStringList ours = serverTableNames();
+    auto holdsOurs = [&] {
+        for (const QString &table : ours)
+            if (!catalog->tables.contains(table.toCaseFolded())) return false;
+        return true;
+    };
+    if (!holdsOurs()) {
+        if (!catalog->tables.isEmpty()) {
+            failureDetail_ = QString::fromUtf8(PQdb(connection_));
+            return fail(
+                Failure::ForeignDatabase,
+                QStringLiteral("open: the database holds tables that are not the clinic's"));
+        }
+        // Two desks starting on the same empty database make it once.
+        PGresult *locked = PQexec(connection_, "select pg_advisory_lock(8240638)");
+        const bool gotLock = PQresultStatus(locked) == PGRES_TUPLES_OK;
+        PQclear(locked);
+        if (!gotLock) return fail(Failure::Other, QStringLiteral("schema lock"));
+        bool made = readCatalog(&catalog);
+        QString error;
+        if (made && catalog->tables.isEmpty()) {
+            made = createServerSchema(connection_, &error);
+            if (!made) {
+                failureDetail_ = error;
+                fail(Failure::SchemaNotMade, QStringLiteral("schema: ") + error);
+            } else {
+                made = readCatalog(&catalog);
+            }
+        }
+        PQclear(PQexec(connection_, "select pg_advisory_unlock(8240638)"));
+        if (!made) return false;
+        if (!holdsOurs()) {
+            failureDetail_ = QString::fromUtf8(PQdb(connection_));
+            return fail(
+                Failure::ForeignDatabase,
+                QStringLiteral("open: the database holds tables that are not the clinic's"));
+        }
+    }
+    catalog_ = catalog;
+    return true;
+}
+
+void PgEngine::close() {
+    table_.clear();
+    keyColumn_.clear();
+    currentKey_.reset();
+    currentVersion_.reset();
+    if (!connection_) return;
+    if (cursorOpen_) stopCursor();
+    if (PQtransactionStatus(connection_) != PQTRANS_IDLE) PQclear(PQexec(connection_, "rollback"));
+    inTransaction_ = false;
+    QList<IdleConnection> &idle = idleConnections[conninfo_];
+    if (PQstatus(connection_) == CONNECTION_OK &&
+        PQtransactionStatus(connection_) == PQTRANS_IDLE && idle.size() < kIdleConnectionsKept)
+        idle.append({connection_, catalog_});
+    else
+        PQfinish(connection_);
+    connection_ = nullptr;
+}
+
+bool PgEngine::failWith(PGresult *result, const QString &what) {
+    const QString message = result ? serverMessage(PQresultErrorMessage(result))
+                                   : serverMessage(PQerrorMessage(connection_));
+    const QString state =
+        result ? QString::fromUtf8(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    const QString text = what + QStringLiteral(": ") + message;
+    if (!connection_ || PQstatus(connection_) != CONNECTION_OK ||
+        state.startsWith(QLatin1String("08")))
+        return fail(Failure::ConnectionLost, text);
+    if (state == QLatin1String("55P03") || state == QLatin1String("40001") ||
+        state == QLatin1String("40P01") || state == QLatin1String("57014"))
+        return fail(Failure::Busy, text);
+    if (state == QLatin1String("42501")) return fail(Failure::NotAllowed, text);
+    if (state == QLatin1String("22P02")) {
+        failureDetail_.clear();
+        return fail(Failure::NotNumber, text);
+    }
+    return fail(Failure::Other, text);
+}
+
+QString PgEngine::failureReason() const {
+    switch (failure_) {
+        case Failure::NotOpen:
+            return QStringLiteral("没有连接到数据库服务器。");
+        case Failure::Unreachable:
+            return QStringLiteral("无法连接数据库服务器（%1）：请确认服务器已开机、网络已连通。")
+                .arg(failureDetail_);
+        case Failure::NeedsPassword:
+            return QStringLiteral(
+                "数据库服务器要求密码，本机没有记下它（密码写在 .pgpass "
+                "文件中，请联系管理员）。");
+        case Failure::WrongPassword:
+            return QStringLiteral("数据库服务器拒绝登录：用户名或密码不对。");
+        case Failure::NoDatabase:
+            return QStringLiteral("数据库服务器上没有名为“%1”的数据库。").arg(failureDetail_);
+        case Failure::NotAllowed:
+            return QStringLiteral(
+                       "数据库服务器不允许这台电脑或这个用户（%1）这样做，请联系管理员。")
+                .arg(failureDetail_);
+        case Failure::ForeignDatabase:
+            return QStringLiteral(
+                       "数据库“%1”里已有别的数据表，不是本诊所的数据库，程序不会使用它。")
+                .arg(failureDetail_);
+        case Failure::SchemaNotMade:
+            return QStringLiteral("无法在数据库服务器上建立诊所的数据表（%1）。")
+                .arg(failureDetail_);
+        case Failure::ConnectionLost:
+            return QStringLiteral("与数据库服务器的连接中断了，请检查网络后重试。");
+        case Failure::Busy:
+            return QStringLiteral("数据库服务器正忙（另一个工作站正在修改同一记录），请稍后再试。");
+        case Failure::Conflict:
+            return ClinicDatabase::kChangedElsewhere;
+        case Failure::NotNumber:
+            if (!failureDetail_.isEmpty()) return failureDetail_;
+            return QStringLiteral("要写入数字的一栏收到了不是数字的内容（") + lastError_ +
+                   QStringLiteral("）。");
+        case Failure::Refused:
+            return QStringLiteral("数据库服务器的连接设置有误：") + failureDetail_;
+        case Failure::None:
+        case Failure::Other:
+            break;
+    }
+    return QStringLiteral("数据库未能完成这一操作（") + lastError_ + QStringLiteral("）。");
+}
+
+PGresult *PgEngine::run(const QString &sql, const QList<QByteArray> &values,
+                        const QList<bool> &nulls) {
+    if (!connection_) {
+        fail(Failure::NotOpen, QStringLiteral("the database is not open"));
+        return nullptr;
+    }
+    const QByteArray text = sql.toUtf8();
+    std::vector<const char *> pointers;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        pointers.push_back(nulls.value(i) ? nullptr : values.at(i).constData());
+    return PQexecParams(connection_, text.constData(), int(pointers.size()), nullptr,
+                        pointers.empty() ? nullptr : pointers.data(), nullptr, nullptr, 0);
+}
+
+void PgEngine::toResultSet(PGresult *result, ResultSet *rows, const std::vector<int> *kept,
+                           bool describe) {
+    const int fields = PQnfields(result);
+    std::vector<int> columns;
+    if (kept)
+        columns = *kept;
+    else
+        for (int c = 0; c < fields; ++c) columns.push_back(c);
+    if (describe) {
+        rows->utf8_ = true;
+        for (int c : columns) {
+            const QString name = programColumnName(QString::fromUtf8(PQfname(result, c)));
+            const QString folded = name.toCaseFolded();
+            if (!rows->columnByFoldedName_.contains(folded))
+                rows->columnByFoldedName_[folded] = int(rows->columnNames_.size());
+            rows->columnNames_ << name;
+        }
+    }
+    // How each kept column's cells are read: as they come, a truth as 1 or 0,
+    // or a number as the file shows it (an empty cell of a table's number
+    // column reads as the file's empty text).
+    enum Reading { AsItComes, Truth, Number, TableNumber };
+    const size_t count = columns.size();
+    std::vector<Reading> reading(count, AsItComes);
+    std::vector<FileNumberForm> forms(count, FileNumberForm::Plain);
+    for (size_t k = 0; k < count; ++k) {
+        const int c = columns[k];
+        const Oid type = PQftype(result, c);
+        if (type == 16) {
+            reading[k] = Truth;
+        } else if (type == 1700) {
+            reading[k] = Number;
+            const Oid table = PQftable(result, c);
+            const int column = PQftablecol(result, c);
+            if (table != 0 && column > 0 && catalog_) {
+                const auto found =
+                    catalog_->sources.constFind(quint64(table) << 16 | quint64(column));
+                if (found != catalog_->sources.constEnd()) {
+                    reading[k] = TableNumber;
+                    forms[k] = found->form;
+                }
+            }
+        }
+    }
+    std::vector<const char *> texts(count);
+    std::vector<int> lengths(count);
+    std::vector<QByteArray> converted(count);
+    static const char kEmpty[] = "";
+    const int tuples = PQntuples(result);
+    for (int row = 0; row < tuples; ++row) {
+        for (size_t k = 0; k < count; ++k) {
+            const int c = columns[k];
+            if (PQgetisnull(result, row, c)) {
+                texts[k] = reading[k] == TableNumber ? kEmpty : nullptr;
+                lengths[k] = 0;
+                continue;
+            }
+            const char *value = PQgetvalue(result, row, c);
+            const int length = PQgetlength(result, row, c);
+            switch (reading[k]) {
+                case AsItComes:
+                    texts[k] = value;
+                    lengths[k] = length;
+                    break;
+                case Truth:
+                    texts[k] = value[0] == 't' ? "1" : "0";
+                    lengths[k] = 1;
+                    break;
+                case Number:
+                case TableNumber:
+                    converted[k] = fileNumberText(value, length, forms[k]);
+                    texts[k] = converted[k].constData();
+                    lengths[k] = int(converted[k].size());
+                    break;
+            }
+        }
+        rows->appendRow(texts.data(), lengths.data());
+    }
+}
+
+ResultSet PgEngine::query(const QString &sql, int rowLimit) {
+    ResultSet rows;
+    PGresult *result = run(sql_dialect::toPostgres(sql, rowLimit == 1));
+    ResultGuard guard{result};
+    if (!result || PQresultStatus(result) != PGRES_TUPLES_OK) {
+        if (result || connection_) failWith(result, QStringLiteral("query"));
+        rows.failure_ = failureReason();
+        return rows;
+    }
+    toResultSet(result, &rows, nullptr, true);
+    rows.ok_ = true;
+    return rows;
+}
+
+bool PgEngine::execute(const QString &sql) {
+    PGresult *result = run(sql_dialect::toPostgres(sql));
+    ResultGuard guard{result};
+    if (!result) return connection_ ? failWith(nullptr, QStringLiteral("execute")) : false;
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        return failWith(result, QStringLiteral("execute"));
+    return true;
+}
+
+bool PgEngine::openTable(const QString &table) {
+    table_.clear();
+    currentKey_.reset();
+    if (!connection_) return fail(Failure::NotOpen, QStringLiteral("the database is not open"));
+    if (!catalog_->tables.contains(table.toCaseFolded()))
+        return fail(Failure::Other, QStringLiteral("no table ") + table);
+    table_ = table;
+    return true;
+}
+
+QString PgEngine::serverName(const QString &table, const QString &column) const {
+    const auto t = catalog_->tables.constFind(table.toCaseFolded());
+    if (t == catalog_->tables.constEnd()) return column;
+    return t->columns.value(column.toCaseFolded()).name;
+}
+
+bool PgEngine::locate(const QString &condition) {
+    currentKey_.reset();
+    currentVersion_.reset();
+    static const QRegularExpression keyCondition(
+        QStringLiteral(R"(^\s*(\w+)\s*=\s*('?)\s*([+-]?\d{1,18})\s*\2\s*$)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    if (table_.isEmpty()) return fail(Failure::Other, QStringLiteral("locate: no table open"));
+    const QRegularExpressionMatch match = keyCondition.match(condition);
+    if (!match.hasMatch())
+        return fail(Failure::Other, QStringLiteral("locate: not a key condition: ") + condition);
+    const Catalog::Table &table = catalog_->tables[table_.toCaseFolded()];
+    if (table.key.isEmpty() || table.key.compare(match.captured(1), Qt::CaseInsensitive) != 0)
+        return fail(Failure::Other, QStringLiteral("locate: not the key of ") + table_ +
+                                        QStringLiteral(": ") + match.captured(1));
+    const qint64 key = match.captured(3).toLongLong();
+    ResultSet row;
+    {
+        PGresult *result = run(QStringLiteral("select * from ") + quotedName(table.name) +
+                               QStringLiteral(" where ") + quotedName(table.key) +
+                               QStringLiteral(" = ") + QString::number(key));
+        ResultGuard guard{result};
+        if (!result || PQresultStatus(result) != PGRES_TUPLES_OK)
+            return failWith(result, QStringLiteral("locate"));
+        toResultSet(result, &row, nullptr, true);
+        row.ok_ = true;
+    }
+    if (row.rowCount() == 0)
+        return fail(Failure::Other, QStringLiteral("locate: no row with ") + condition);
+    row.next();
+    currentRow_ = row;
+    keyColumn_ = table.key;
+    currentKey_ = key;
+    if (table.versioned) currentVersion_ = row.integer(QString::fromUtf8(kVersionColumn));
+    return true;
+}
+
+QString PgEngine::readCurrent(const QString &column) const {
+    return currentKey_ ? currentRow_.text(column) : QString();
+}
+
+// One value as the server takes it: a text as UTF-8, the file's empty text
+// in a number column as NULL, anything else there only when it is a number.
+bool PgEngine::bindValue(const QString &table, const FieldValue &field, QByteArray *bytes,
+                         bool *null) {
+    *null = false;
+    const QVariant &v = field.value;
+    QString text;
+    switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            *null = true;
+            return true;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            text = QString::number(v.toDouble(), 'g', 15);
+            break;
+        case QMetaType::Bool:
+            text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+            break;
+        default:
+            text = v.toString();
+    }
+    const auto t = catalog_->tables.constFind(table.toCaseFolded());
+    if (t != catalog_->tables.constEnd()) {
+        const auto column = t->columns.constFind(field.column.toCaseFolded());
+        if (column != t->columns.constEnd() && column->number) {
+            const QString number = normalizedNumberText(text);
+            if (number.isEmpty()) {
+                *null = true;
+                return true;
+            }
+            if (!(column->whole ? isWholeNumberText(number) : isNumberText(number))) {
+                failureDetail_ =
+                    QStringLiteral("“%1”一栏只能填写数字，“%2”不是数字。").arg(field.column, text);
+                failure_ = Failure::NotNumber;
+                lastError_ = QStringLiteral("bind: not a number for ") + field.column +
+                             QStringLiteral(": ") + text;
+                return false;
+            }
+            text = number;
+        }
+    }
+    *bytes = text.toUtf8();
+    return true;
+}
+
+bool PgEngine::insertRow(const QString &table, const FieldValues &values) {
+    if (!connection_) return fail(Failure::NotOpen, QStringLiteral("the database is not open"));
+    const auto t = catalog_->tables.constFind(table.toCaseFolded());
+    if (t == catalog_->tables.constEnd())
+        return fail(Failure::Other, QStringLiteral("no table ") + table);
+    QString sql = QStringLiteral("insert into ") + quotedName(t->name);
+    QList<QByteArray> bytes;
+    QList<bool> nulls;
+    if (values.isEmpty()) {
+        sql += QStringLiteral(" default values");
+    } else {
+        QStringList columns, marks;
+        for (const FieldValue &field : values) {
+            QByteArray value;
+            bool null = false;
+            if (!bindValue(table, field, &value, &null)) return false;
+            bytes << value;
+            nulls << null;
+            columns << quotedName(serverName(table, field.column));
+            marks << u'$' + QString::number(bytes.size());
+        }
+        sql += QStringLiteral(" (") + columns.join(u',') + QStringLiteral(") values (") +
+               marks.join(u',') + u')';
+    }
+    if (!t->key.isEmpty()) sql += QStringLiteral(" returning ") + quotedName(t->key);
+    PGresult *result = run(sql, bytes, nulls);
+    ResultGuard guard{result};
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        return failWith(result, QStringLiteral("write"));
+    if (status == PGRES_TUPLES_OK && PQntuples(result) == 1)
+        lastInsertKey_ = QByteArray(PQgetvalue(result, 0, 0)).toLongLong();
+    return true;
+}
+
+bool PgEngine::updateCurrent(const FieldValues &values) {
+    if (!currentKey_) return fail(Failure::Other, QStringLiteral("update: no current row"));
+    if (values.isEmpty()) return true;
+    QStringList assignments;
+    QList<QByteArray> bytes;
+    QList<bool> nulls;
+    for (const FieldValue &field : values) {
+        QByteArray value;
+        bool null = false;
+        if (!bindValue(table_, field, &value, &null)) return false;
+        bytes << value;
+        nulls << null;
+        assignments << quotedName(serverName(table_, field.column)) + QStringLiteral(" = $") +
+                           QString::number(bytes.size());
+    }
+    QString where = quotedName(keyColumn_) + QStringLiteral(" = ") + QString::number(*currentKey_);
+    if (currentVersion_) {
+        // Another desk's save in between bumped the version: nothing matches.
+        assignments << QStringLiteral("版本 = 版本 + 1");
+        where += QStringLiteral(" and 版本 = ") + QString::number(*currentVersion_);
+    }
+    PGresult *result =
+        run(QStringLiteral("update ") + quotedName(catalog_->tables[table_.toCaseFolded()].name) +
+                QStringLiteral(" set ") + assignments.join(QStringLiteral(", ")) +
+                QStringLiteral(" where ") + where,
+            bytes, nulls);
+    ResultGuard guard{result};
+    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+        return failWith(result, QStringLiteral("write"));
+    if (QByteArray(PQcmdTuples(result)).toLongLong() == 0) {
+        if (currentVersion_)
+            return fail(Failure::Conflict,
+                        QStringLiteral("write: the row was changed by another desk"));
+        return fail(Failure::Other, QStringLiteral("write: the row is no longer there"));
+    }
+    if (currentVersion_) currentVersion_ = *currentVersion_ + 1;
+    return true;
+}
+
+bool PgEngine::deleteCurrent() {
+    if (!currentKey_) return fail(Failure::Other, QStringLiteral("delete: no current row"));
+    QString where = quotedName(keyColumn_) + QStringLiteral(" = ") + QString::number(*currentKey_);
+    if (currentVersion_)
+        where += QStringLiteral(" and 版本 = ") + QString::number(*currentVersion_);
+    PGresult *result = run(QStringLiteral("delete from ") +
+                           quotedName(catalog_->tables[table_.toCaseFolded()].name) +
+                           QStringLiteral(" where ") + where);
+    ResultGuard guard{result};
+    const bool versioned = currentVersion_.has_value();
+    currentKey_.reset();
+    currentVersion_.reset();
+    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+        return failWith(result, QStringLiteral("write"));
+    if (QByteArray(PQcmdTuples(result)).toLongLong() == 0) {
+        if (versioned)
+            return fail(Failure::Conflict,
+                        QStringLiteral("delete: the row was changed by another desk"));
+        return fail(Failure::Other, QStringLiteral("write: the row is no longer there"));
+    }
+    return true;
+}
+
+bool PgEngine::beginTransaction() {
+    if (!execute(QStringLiteral("begin isolation level read committed"))) return false;
+    inTransaction_ = true;
+    return true;
+}
+
+bool PgEngine::commitTransaction() {
+    PGresult *result = run(QStringLiteral("commit"));
+    ResultGuard guard{result};
+    inTransaction_ = false;
+    // A transaction that failed on the way ends in a rollback, which the
+    // server reports as done.
+    if (result && PQresultStatus(result) == PGRES_COMMAND_OK &&
+        qstrcmp(PQcmdStatus(result), "COMMIT") == 0)
+        return true;
+    if (result && PQresultStatus(result) == PGRES_COMMAND_OK)
+        return fail(Failure::Other,
+                    QStringLiteral("commit: the transaction had failed and was rolled back"));
+    failWith(result, QStringLiteral("commit"));
+    rollbackTransaction();
+    return false;
+}
+
+void PgEngine::rollbackTransaction() {
+    inTransaction_ = false;
+    if (connection_ && PQtransactionStatus(connection_) != PQTRANS_IDLE)
+        PQclear(PQexec(connection_, "rollback"));
+}
+
+bool PgEngine::startCursor(const QString &sql, ResultSet *rows, const QStringList &keep,
+                           std::vector<int> *columns) {
+    if (!connection_) return fail(Failure::NotOpen, QStringLiteral("the database is not open"));
+    PGresult *begun = run(QStringLiteral("begin isolation level read committed"));
+    const bool ok = begun && PQresultStatus(begun) == PGRES_COMMAND_OK;
+    if (!ok) {
+        failWith(begun, QStringLiteral("query"));
+        PQclear(begun);
+        return false;
+    }
+    PQclear(begun);
+    cursorOpen_ = true;
+    PGresult *declared = run(QStringLiteral("declare clinic_rows no scroll cursor for ") +
+                             sql_dialect::toPostgres(sql));
+    ResultGuard declaredGuard{declared};
+    if (!declared || PQresultStatus(declared) != PGRES_COMMAND_OK) {
+        failWith(declared, QStringLiteral("query"));
+        stopCursor();
+        return false;
+    }
+    // FETCH of no rows before the first describes the columns.
+    PGresult *described = run(QStringLiteral("fetch forward 0 from clinic_rows"));
+    ResultGuard describedGuard{described};
+    if (!described || PQresultStatus(described) != PGRES_TUPLES_OK) {
+        failWith(described, QStringLiteral("query"));
+        stopCursor();
+        return false;
+    }
+    QStringList wanted;
+    for (const QString &name : keep) wanted << name.toCaseFolded();
+    columns->clear();
+    QSet<QString> seen;
+    for (int c = 0; c < PQnfields(described); ++c) {
+        const QString folded =
+            programColumnName(QString::fromUtf8(PQfname(described, c))).toCaseFolded();
+        if (!wanted.isEmpty() && !wanted.contains(folded)) continue;
+        if (seen.contains(folded)) continue;
+        seen.insert(folded);
+        columns->push_back(c);
+    }
+    toResultSet(described, rows, columns, true);
+    return true;
+}
+
+bool PgEngine::fetch(int maxRows, ResultSet *rows, const std::vector<int> &columns, bool *done) {
+    *done = true;
+    if (!cursorOpen_) return true;
+    PGresult *result =
+        run(QStringLiteral("fetch forward ") + QString::number(std::max(1, maxRows)) +
+            QStringLiteral(" from clinic_rows"));
+    ResultGuard guard{result};
+    if (!result || PQresultStatus(result) != PGRES_TUPLES_OK) {
+        failWith(result, QStringLiteral("query"));
+        stopCursor();
+        return false;
+    }
+    toResultSet(result, rows, &columns, false);
+    *done = PQntuples(result) < maxRows;
+    if (*done) stopCursor();
+    return true;
+}
+
+void PgEngine::stopCursor() {
+    if (!cursorOpen_) return;
+    cursorOpen_ = false;
+    if (connection_ && PQtransactionStatus(connection_) != PQTRANS_IDLE)
+        PQclear(PQexec(connection_, "rollback"));
+}

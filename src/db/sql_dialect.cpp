@@ -1,0 +1,397 @@
+#include "db/sql_dialect.h"
+
+#include <QList>
+#include <QSet>
+
+namespace sql_dialect {
+
+namespace {
+
+enum class Kind { Space, Word, Number, String, QuotedName, Symbol };
+
+struct Token {
+    Kind kind;
+    QString text;
+    int depth = 0;  // parentheses open before it
+};
+using Tokens = QList<Token>;
+
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
+}
+
+Tokens tokenize(const QString &sql) {
+    Tokens tokens;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    int depth = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        const qsizetype start = i;
+        Kind kind;
+        if (c.isSpace()) {
+            while (i < n && sql.at(i).isSpace()) ++i;
+            kind = Kind::Space;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            while (i < n && sql.at(i) != u'\n') ++i;
+            kind = Kind::Space;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            kind = Kind::Space;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            ++i;
+            while (i < n) {
+                if (sql.at(i) == close) {
+                    if (close != u']' && i + 1 < n && sql.at(i + 1) == close) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            kind = c == u'\'' ? Kind::String : Kind::QuotedName;
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql.at(i + 1).isDigit())) {
+            while (i < n && (sql.at(i).isLetterOrNumber() || sql.at(i) == u'.')) ++i;
+            kind = Kind::Number;
+        } else if (isWordChar(c)) {
+            while (i < n && isWordChar(sql.at(i))) ++i;
+            kind = Kind::Word;
+        } else {
+            static const QString twoCharacter[] = {QStringLiteral("!="), QStringLiteral("<>"),
+                                                   QStringLiteral("<="), QStringLiteral(">="),
+                                                   QStringLiteral("=="), QStringLiteral("||")};
+            i += 1;
+            for (const QString &symbol : twoCharacter) {
+                if (sql.mid(start, 2) == symbol) {
+                    i = start + 2;
+                    break;
+                }
+            }
+            kind = Kind::Symbol;
+        }
+        Token token{kind, sql.mid(start, i - start), depth};
+        if (kind == Kind::Symbol && token.text == u'(') {
+            ++depth;
+        } else if (kind == Kind::Symbol && token.text == u')') {
+            depth = std::max(0, depth - 1);
+            token.depth = depth;
+        }
+        tokens << token;
+    }
+    return tokens;
+}
+
+QString joined(const Tokens &tokens, qsizetype from, qsizetype to) {
+    QString text;
+    for (qsizetype i = from; i < to; ++i) text += tokens.at(i).text;
+    return text;
+}
+
+bool isWord(const Token &token, const char *word) {
+    return token.kind == Kind::Word &&
+           token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// The next token after i that is not space; tokens.size() when none.
+qsizetype nextSolid(const Tokens &tokens, qsizetype i) {
+    for (++i; i < tokens.size(); ++i)
+        if (tokens.at(i).kind != Kind::Space) return i;
+    return tokens.size();
+}
+
+qsizetype previousSolid(const Tokens &tokens, qsizetype i) {
+    for (--i; i >= 0; --i)
+        if (tokens.at(i).kind != Kind::Space) return i;
+    return -1;
+}
+
+const QSet<QString> &numberColumns() {
+    static const QSet<QString> names = {
+        QStringLiteral("年龄"),     QStringLiteral("体温"),   QStringLiteral("心率"),
+        QStringLiteral("收缩压"),   QStringLiteral("舒张压"), QStringLiteral("呼吸"),
+        QStringLiteral("血糖"),     QStringLiteral("西药费"), QStringLiteral("中药费"),
+        QStringLiteral("检查费"),   QStringLiteral("治疗费"), QStringLiteral("合计"),
+        QStringLiteral("实际入账"), QStringLiteral("欠费"),   QStringLiteral("价格"),
+        QStringLiteral("出库量"),   QStringLiteral("金额"),   QStringLiteral("单价"),
+        QStringLiteral("进价"),     QStringLiteral("数量"),   QStringLiteral("库存下限"),
+        QStringLiteral("预警天数")};
+    return names;
+}
+
+// Keys that are never NULL: their order needs neither GB18030 bytes nor a
+// place for NULLs, and their index gives it.
+bool isKeyName(const QString &name) {
+    static const QSet<QString> keys = {
+        QStringLiteral("hid"),  QStringLiteral("jzid"), QStringLiteral("yid"),
+        QStringLiteral("xcid"), QStringLiteral("zcid"), QStringLiteral("jcid"),
+        QStringLiteral("zlid"), QStringLiteral("zdid"), QStringLiteral("hkid"),
+        QStringLiteral("qrid"), QStringLiteral("pcid"), QStringLiteral("lsid")};
+    return keys.contains(name.toLower());
+}
+
+QString unquoted(const Token &token) {
+    if (token.kind == Kind::QuotedName && token.text.size() >= 2)
+        return token.text.mid(1, token.text.size() - 2);
+    return token.text;
+}
+
+// The name of a column reference (x, t.x, "x"); empty when the range is
+// anything else.
+QString columnName(const Tokens &tokens, qsizetype from, qsizetype to) {
+    QList<const Token *> solid;
+    for (qsizetype i = from; i < to; ++i)
+        if (tokens.at(i).kind != Kind::Space) solid << &tokens.at(i);
+    auto name = [](const Token *t) { return t->kind == Kind::Word || t->kind == Kind::QuotedName; };
+    if (solid.size() == 1 && name(solid[0])) return unquoted(*solid[0]);
+    if (solid.size() == 3 && name(solid[0]) && solid[1]->text == u'.' && name(solid[2]))
+        return unquoted(*solid[2]);
+    return QString();
+}
+
+// "numbercolumn = ''" and the like.
+Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
+    Tokens out = tokens;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const Token &op = out.at(i);
+        if (op.kind != Kind::Symbol ||
+            !(op.text == u'=' || op.text == QLatin1String("==") || op.text == QLatin1String("!=") ||
+              op.text == QLatin1String("<>")))
+            continue;
+        const qsizetype left = previousSolid(out, i);
+        const qsizetype right = nextSolid(out, i);
+        if (left < 0 || right >= out.size()) continue;
+        const bool equal = op.text == u'=' || op.text == QLatin1String("==");
+        const QString test = equal ? QStringLiteral("is null") : QStringLiteral("is not null");
+        if (out.at(right).kind == Kind::String && out.at(right).text == QLatin1String("''")) {
+            // The column before the operator: x or t.x.
+            qsizetype start = left;
+            if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
+            if (!isNumberColumn(columnName(out, start, left + 1))) continue;
+            out[i].text = test;
+            out[i].kind = Kind::Word;
+            out.remove(i + 1, right - i);
+        } else if (out.at(left).kind == Kind::String && out.at(left).text == QLatin1String("''")) {
+            qsizetype end = right + 1;
+            if (end + 1 < out.size() && out.at(end).text == u'.') end += 2;
+            if (!isNumberColumn(columnName(out, right, end))) continue;
+            // '' = x  ->  x is null
+            const Tokens column = out.mid(right, end - right);
+            out.remove(left, end - left);
+            Tokens replacement = column;
+            replacement << Token{Kind::Space, QStringLiteral(" "), op.depth}
+                        << Token{Kind::Word, test, op.depth};
+            for (qsizetype k = 0; k < replacement.size(); ++k) out.insert(left + k, replacement[k]);
+        }
+    }
+    return out;
+}
+
+struct SelectItem {
+    qsizetype from, to;  // the expression
+    QString alias;
+};
+
+// The items of the select list of the query level the ORDER BY at orderAt
+// belongs to. *compound is set when the level joins several selects (union):
+// then only output names may be sorted on. *found is false for an ORDER BY
+// inside a window or an aggregate call.
+QList<SelectItem> selectList(const Tokens &tokens, qsizetype orderAt, bool *found, bool *compound) {
+    const int depth = tokens.at(orderAt).depth;
+    *found = false;
+    *compound = false;
+    qsizetype selectAt = -1;
+    qsizetype i = orderAt - 1;
+    for (; i >= 0; --i) {
+        const Token &t = tokens.at(i);
+        if (t.depth < depth || (t.depth == depth && t.text == u'(')) break;
+        if (t.depth != depth) continue;
+        if (isWord(t, "union") || isWord(t, "intersect") || isWord(t, "except")) *compound = true;
+        if (isWord(t, "select") && selectAt < 0) selectAt = i;
+    }
+    if (selectAt < 0) return {};
+    // A select in a parenthesis preceded by "over" or a function name would
+    // have been passed above; this one is the query's.
+    *found = true;
+    QList<SelectItem> items;
+    qsizetype start = nextSolid(tokens, selectAt);
+    if (start < tokens.size() &&
+        (isWord(tokens.at(start), "distinct") || isWord(tokens.at(start), "all")))
+        start = nextSolid(tokens, start);
+    qsizetype itemStart = start;
+    auto finish = [&](qsizetype end) {
+        SelectItem item{itemStart, end, QString()};
+        const qsizetype last = previousSolid(tokens, end);
+        const qsizetype before = previousSolid(tokens, last);
+        if (last > itemStart && before >= itemStart && isWord(tokens.at(before), "as") &&
+            (tokens.at(last).kind == Kind::Word || tokens.at(last).kind == Kind::QuotedName)) {
+            item.alias = unquoted(tokens.at(last));
+            item.to = before;
+        }
+        items << item;
+    };
+    for (qsizetype k = start; k < orderAt; ++k) {
+        const Token &t = tokens.at(k);
+        if (t.depth != depth) continue;
+        if (t.text == u',') {
+            finish(k);
+            itemStart = k + 1;
+        } else if (isWord(t, "from") || isWord(t, "where") || isWord(t, "group") ||
+                   isWord(t, "order")) {
+            finish(k);
+            return items;
+        }
+    }
+    finish(orderAt);
+    return items;
+}
+
+bool isBlank(const Tokens &tokens, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i)
+        if (tokens.at(i).kind != Kind::Space) return false;
+    return true;
+}
+
+QString trimmedText(const Tokens &tokens, qsizetype from, qsizetype to) {
+    return joined(tokens, from, to).trimmed();
+}
+
+// One sort key as the server needs it.
+QString rewriteTerm(const Tokens &tokens, qsizetype from, qsizetype to,
+                    const QList<SelectItem> &items, bool haveItems, bool compound) {
+    // Peel the modifiers off the end: NULLS FIRST|LAST, ASC|DESC, COLLATE x.
+    QList<qsizetype> solid;
+    for (qsizetype i = from; i < to; ++i)
+        if (tokens.at(i).kind != Kind::Space) solid << i;
+    if (solid.isEmpty()) return joined(tokens, from, to);
+    qsizetype exprEnd = to;
+    QString nulls, direction;
+    int n = int(solid.size());
+    if (n >= 3 && isWord(tokens.at(solid[n - 2]), "nulls")) {
+        nulls = trimmedText(tokens, solid[n - 2], solid[n - 1] + 1);
+        exprEnd = solid[n - 2];
+        n -= 2;
+    }
+    if (n >= 2 &&
+        (isWord(tokens.at(solid[n - 1]), "asc") || isWord(tokens.at(solid[n - 1]), "desc"))) {
+        direction = tokens.at(solid[n - 1]).text;
+        exprEnd = solid[n - 1];
+        n -= 1;
+    }
+    QString collation;
+    if (n >= 3 && isWord(tokens.at(solid[n - 2]), "collate")) {
+        exprEnd = solid[n - 2];
+        n -= 2;  // the file's collations (nocase, binary) mean nothing here
+    }
+    const bool descending = direction.compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+    QString expression = trimmedText(tokens, from, exprEnd);
+    const QString single = columnName(tokens, from, exprEnd);
+    bool wrap = true;
+    if (n == 1 && tokens.at(solid[0]).kind == Kind::Number) {
+        const int position = tokens.at(solid[0]).text.toInt();
+        if (haveItems && !compound && position >= 1 && position <= items.size()) {
+            const SelectItem &item = items.at(position - 1);
+            const QString itemText = trimmedText(tokens, item.from, item.to);
+            if (itemText.endsWith(u'*')) {
+                wrap = false;
+            } else {
+                expression = itemText;
+            }
+        } else {
+            wrap = false;
+        }
+    } else if (!single.isEmpty() && n <= 3) {
+        bool isAlias = false;
+        if (haveItems) {
+            for (const SelectItem &item : items) {
+                if (!item.alias.isEmpty() && item.alias.compare(single, Qt::CaseInsensitive) == 0 &&
+                    n == 1) {
+                    isAlias = true;
+                    if (compound)
+                        wrap = false;
+                    else
+                        expression = trimmedText(tokens, item.from, item.to);
+                    break;
+                }
+            }
+        }
+        if (!isAlias && isKeyName(single))
+            return expression + (direction.isEmpty() ? QString() : u' ' + direction) +
+                   (nulls.isEmpty() ? QString() : u' ' + nulls);
+        if (!isAlias && compound) wrap = false;
+    } else if (compound) {
+        wrap = false;
+    }
+    QString term = wrap ? QStringLiteral("clinic_order(") + expression + u')' : expression;
+    if (!direction.isEmpty()) term += u' ' + direction;
+    term += u' ' + (nulls.isEmpty() ? (descending ? QStringLiteral("nulls last")
+                                                  : QStringLiteral("nulls first"))
+                                    : nulls);
+    return term;
+}
+
+Tokens rewriteOrderBy(const Tokens &input) {
+    Tokens tokens = input;
+    // From the last ORDER BY to the first, so that the places of those
+    // before stay where they were.
+    for (qsizetype at = tokens.size() - 1; at >= 0; --at) {
+        if (!isWord(tokens.at(at), "order")) continue;
+        const qsizetype by = nextSolid(tokens, at);
+        if (by >= tokens.size() || !isWord(tokens.at(by), "by")) continue;
+        const int depth = tokens.at(at).depth;
+        qsizetype end = by + 1;
+        for (; end < tokens.size(); ++end) {
+            const Token &t = tokens.at(end);
+            if (t.depth < depth || (t.depth == depth && t.text == u')')) break;
+            if (t.depth == depth &&
+                (isWord(t, "limit") || isWord(t, "offset") || isWord(t, "rows") ||
+                 isWord(t, "range") || isWord(t, "groups") || t.text == u';'))
+                break;
+        }
+        bool found = false, compound = false;
+        const QList<SelectItem> items = selectList(tokens, at, &found, &compound);
+        QStringList terms;
+        qsizetype termStart = by + 1;
+        for (qsizetype k = by + 1; k <= end; ++k) {
+            if (k == end || (tokens.at(k).depth == depth && tokens.at(k).text == u',')) {
+                if (!isBlank(tokens, termStart, k))
+                    terms << rewriteTerm(tokens, termStart, k, items, found, compound);
+                termStart = k + 1;
+            }
+        }
+        const QString clause =
+            QStringLiteral("order by ") + terms.join(QStringLiteral(", ")) + u' ';
+        Tokens replacement;
+        for (Token t : tokenize(clause)) {
+            t.depth += depth;
+            replacement << t;
+        }
+        tokens.remove(at, end - at);
+        for (qsizetype k = 0; k < replacement.size(); ++k) tokens.insert(at + k, replacement[k]);
+    }
+    return tokens;
+}
+
+}  // namespace
+
+bool isNumberColumn(const QString &name) {
+    return numberColumns().contains(name);
+}
+
+QString toPostgres(const QString &sqliteSql, bool firstRowOnly) {
+    Tokens tokens = rewriteOrderBy(rewriteEmptyTextComparisons(tokenize(sqliteSql)));
+    QString sql = joined(tokens, 0, tokens.size()).trimmed();
+    if (firstRowOnly) {
+        bool limited = false;
+        for (const Token &t : tokens)
+            if (t.depth == 0 && isWord(t, "limit")) limited = true;
+        while (sql.endsWith(u';')) sql.chop(1);
+        if (!limited) sql += QStringLiteral(" limit 1");
+    }
+    return sql;
+}
+
+}  // namespace sql_dialect

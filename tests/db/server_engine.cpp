@@ -1,0 +1,307 @@
+// The database layer on a PostgreSQL server: the schema it makes, how values
+// cross between the program's texts and the server's numbers, the row
+// versions several desks rely on, and why a connection failed.
+#include <QTest>
+
+#include "db/clinic_database.h"
+#include "db/row_reader.h"
+#include "db/server_schema.h"
+#include "server_test_database.h"
+
+using namespace Qt::StringLiterals;
+
+class ServerEngineTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void schemaMadeOnEmptyDatabaseByItsOwner();
+    void foreignDatabaseRefused();
+    void valuesCrossAsTheFileHoldsThem_data();
+    void valuesCrossAsTheFileHoldsThem();
+    void notANumberIsRefusedAndNothingStored();
+    void keysComeFromTheServerAndAreNeverReused();
+    void secondDeskEditingAChangedRowIsRefused();
+    void transactionLandsWholeOrNotAtAll();
+    void rowReaderReadsInPieces();
+    void connectionFailuresSayWhy_data();
+    void connectionFailuresSayWhy();
+};
+
+void ServerEngineTest::schemaMadeOnEmptyDatabaseByItsOwner() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    // The clinic's own role owns the database and is no superuser.
+    const QString role = server.name() + u"_owner"_s;
+    QVERIFY(
+        server.runOnBase(u"create role %1 login nosuperuser nocreatedb; "
+                         u"alter database %2 owner to %1"_s.arg(role, server.name())));
+    // PostgreSQL 15 gives public to the database's owner.
+    server.sql(u"alter schema public owner to %1"_s.arg(role));
+    {
+        ClinicDatabase db(ServerConninfo{server.conninfo() + u" user="_s + role});
+        if (!db.open()) {
+            server.runOnBase(u"drop role if exists %1"_s.arg(role));
+            QFAIL(qPrintable(db.failureReason()));
+        }
+        for (const QString &table : serverTableNames()) {
+            const ResultSet rows = db.query(u"select count(*) from "_s + table);
+            QVERIFY2(rows.ok(), qPrintable(table + u": "_s + rows.failure()));
+            QCOMPARE(rows.text(0, 0), u"0"_s);
+        }
+        // The same column order as the file: the lists read columns by place.
+        const ResultSet drugs = db.query(u"select * from 药品表"_s);
+        QCOMPARE(drugs.columnNames().mid(0, 3), (QStringList{u"YID"_s, u"商品名"_s, u"规格"_s}));
+        QCOMPARE(drugs.columnNames().last(), u"版本"_s);
+        db.close();
+        // A second open finds the schema and makes nothing twice.
+        QVERIFY(db.open());
+    }
+    PgEngine::closeIdleConnections();
+    QCOMPARE(server.sql(u"select tableowner from pg_tables where tablename = '接诊记录'"_s),
+             QStringList{role});
+    server.sql(u"reassign owned by %1 to current_user"_s.arg(role));
+    server.runOnBase(u"drop role if exists %1"_s.arg(role));
+}
+
+void ServerEngineTest::foreignDatabaseRefused() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    server.sql(u"create table invoices (id integer)"_s);
+    ClinicDatabase db(ServerConninfo{server.conninfo()});
+    QVERIFY(!db.open());
+    QVERIFY2(db.failureReason().contains(u"不是本诊所的数据库"_s), qPrintable(db.failureReason()));
+    QVERIFY(db.failureReason().contains(server.name()));
+    // Nothing was added to it.
+    QCOMPARE(server.sql(u"select count(*) from pg_tables where schemaname = 'public'"_s),
+             QStringList{u"1"_s});
+}
+
+void ServerEngineTest::valuesCrossAsTheFileHoldsThem_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("stored");
+    // The file's empty text is NULL in a number column, and reads back empty.
+    QTest::newRow("empty age") << u"患者资料库"_s << u"年龄"_s << QVariant(u""_s) << u""_s
+                               << u"<null>"_s;
+    QTest::newRow("age") << u"患者资料库"_s << u"年龄"_s << QVariant(u"35"_s) << u"35"_s << u"35"_s;
+    // A real column of the file shows a whole temperature with ".0".
+    QTest::newRow("temperature") << u"接诊记录"_s << u"体温"_s << QVariant(u"37"_s) << u"37.0"_s
+                                 << u"37"_s;
+    QTest::newRow("blood sugar") << u"接诊记录"_s << u"血糖"_s << QVariant(u"6.10"_s) << u"6.1"_s
+                                 << u"6.10"_s;
+    QTest::newRow("pulse as typed")
+        << u"接诊记录"_s << u"心率"_s << QVariant(u"72"_s) << u"72"_s << u"72"_s;
+    // Fees keep the two decimals the program writes.
+    QTest::newRow("fee") << u"接诊记录"_s << u"西药费"_s << QVariant(u"12.30"_s) << u"12.30"_s
+                         << u"12.30"_s;
+    QTest::newRow("empty fee") << u"接诊记录"_s << u"合计"_s << QVariant(u""_s) << u""_s
+                               << u"<null>"_s;
+    // A debt is a numeric column of the file: 12.50 reads 12.5, 0.00 reads 0.
+    QTest::newRow("debt") << u"接诊记录"_s << u"欠费"_s << QVariant(u"12.50"_s) << u"12.5"_s
+                          << u"12.50"_s;
+    QTest::newRow("no debt") << u"接诊记录"_s << u"欠费"_s << QVariant(u"0.00"_s) << u"0"_s
+                             << u"0.00"_s;
+    // A sub-cent price survives.
+    QTest::newRow("price") << u"药品表"_s << u"价格"_s << QVariant(u"0.035"_s) << u"0.035"_s
+                           << u"0.0350"_s;
+    QTest::newRow("whole price") << u"药品表"_s << u"价格"_s << QVariant(u"12"_s) << u"12"_s
+                                 << u"12.0000"_s;
+    QTest::newRow("dispensed real")
+        << u"药品表"_s << u"出库量"_s << QVariant(2.5) << u"2.5"_s << u"2.5"_s;
+    QTest::newRow("dispensed whole")
+        << u"药品表"_s << u"出库量"_s << QVariant(qint64(3)) << u"3.0"_s << u"3"_s;
+    QTest::newRow("full-width digits")
+        << u"接诊记录"_s << u"收缩压"_s << QVariant(u"１２０"_s) << u"120"_s << u"120"_s;
+    QTest::newRow("chinese text") << u"患者资料库"_s << u"姓名"_s << QVariant(u"郑宝𠀀"_s)
+                                  << u"郑宝𠀀"_s << u"郑宝𠀀"_s;
+    QTest::newRow("null text") << u"患者资料库"_s << u"住址"_s << QVariant() << u""_s
+                               << u"<null>"_s;
+}
+
+void ServerEngineTest::valuesCrossAsTheFileHoldsThem() {
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QVariant, written);
+    QFETCH(QString, read);
+    QFETCH(QString, stored);
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    ClinicDatabase db(ServerConninfo{server.conninfo()});
+    QVERIFY2(db.open(), qPrintable(db.failureReason()));
+    QVERIFY2(db.insertRow(table, {{column, written}}), qPrintable(db.failureReason()));
+    const qint64 key = db.lastInsertKey();
+    QCOMPARE(key, 1);
+    const ResultSet rows = db.query(u"select "_s + column + u" from "_s + table);
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.text(0, 0), read);
+    QVERIFY(db.openTable(table));
+    const QString keyColumn = db.query(u"select * from "_s + table).columnNames().first();
+    QVERIFY(db.locate(keyColumn + u" = 1"_s));
+    QCOMPARE(db.readCurrent(column), read);
+    QCOMPARE(server.sql(u"select %1::text from %2"_s.arg(column, table)), QStringList{stored});
+}
+
+void ServerEngineTest::notANumberIsRefusedAndNothingStored() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    ClinicDatabase db(ServerConninfo{server.conninfo()});
+    QVERIFY(db.open());
+    QVERIFY(!db.insertRow(u"接诊记录"_s, {{u"姓名"_s, u"张三"_s}, {u"体温"_s, u"三十七"_s}}));
+    QVERIFY2(db.failureReason().contains(u"体温"_s) && db.failureReason().contains(u"数字"_s),
+             qPrintable(db.failureReason()));
+    QVERIFY(!db.insertRow(u"药品表"_s, {{u"价格"_s, u"5元"_s}}));
+    QVERIFY(db.insertRow(u"药品表"_s, {{u"价格"_s, u"5"_s}}));
+    QVERIFY(db.openTable(u"药品表"_s));
+    QVERIFY(db.locate(u"YID = 1"_s));
+    QVERIFY(!db.updateCurrent({{u"价格"_s, u"abc"_s}}));
+    // Too large for a money column: the server's refusal is a failure too.
+    QVERIFY(!db.execute(u"update 接诊记录 set 合计 = 99999999999999"_s));
+    QCOMPARE(server.sql(u"select count(*) from 接诊记录"_s), QStringList{u"0"_s});
+    QCOMPARE(server.sql(u"select 价格::text from 药品表"_s), QStringList{u"5.0000"_s});
+}
+
+void ServerEngineTest::keysComeFromTheServerAndAreNeverReused() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    ClinicDatabase db(ServerConninfo{server.conninfo()});
+    QVERIFY(db.open());
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(db.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"病人%1"_s.arg(i)}}));
+        QCOMPARE(db.lastInsertKey(), i);
+    }
+    QVERIFY(db.openTable(u"患者资料库"_s));
+    QVERIFY(db.locate(u"HID = '3'"_s));
+    QVERIFY(db.deleteCurrent());
+    QVERIFY(db.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"病人4"_s}}));
+    QCOMPARE(db.lastInsertKey(), 4);
+    // Only a key condition locates.
+    QVERIFY(!db.locate(u"姓名 = '病人1'"_s));
+    QVERIFY(!db.locate(u"HID = 3"_s));
+    QVERIFY(db.locate(u"hid = 4"_s));
+    QCOMPARE(db.readCurrent(u"姓名"_s), u"病人4"_s);
+}
+
+void ServerEngineTest::secondDeskEditingAChangedRowIsRefused() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    const ServerConninfo conninfo{server.conninfo()};
+    ClinicDatabase seed(conninfo);
+    QVERIFY(seed.open());
+    QVERIFY(seed.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"张三"_s}, {u"电话"_s, u"1"_s}}));
+    QVERIFY(seed.insertRow(u"检查项目"_s, {{u"项目名称"_s, u"血常规"_s}, {u"单价"_s, u"15"_s}}));
+    seed.close();
+    for (const auto &[table, key, column] : {std::tuple{u"患者资料库"_s, u"HID = 1"_s, u"电话"_s},
+                                             std::tuple{u"检查项目"_s, u"JCID = 1"_s, u"单价"_s}}) {
+        ClinicDatabase first(conninfo), second(conninfo);
+        QVERIFY(first.open() && second.open());
+        QVERIFY(first.openTable(table) && first.locate(key));
+        QVERIFY(second.openTable(table) && second.locate(key));
+        QVERIFY2(first.updateCurrent({{column, u"20"_s}}), qPrintable(first.failureReason()));
+        // The same desk saves again on the row it has: its own version moved on.
+        QVERIFY2(first.updateCurrent({{column, u"21"_s}}), qPrintable(first.failureReason()));
+        QVERIFY(!second.updateCurrent({{column, u"99"_s}}));
+        QCOMPARE(second.failureReason(), ClinicDatabase::kChangedElsewhere);
+        QVERIFY(!second.deleteCurrent());
+        QCOMPARE(second.failureReason(), ClinicDatabase::kChangedElsewhere);
+        // Opened again, the second desk sees the change and may write.
+        QVERIFY(second.locate(key));
+        QCOMPARE(second.readCurrent(column), u"21"_s);
+        QVERIFY(second.updateCurrent({{column, u"22"_s}}));
+    }
+    QCOMPARE(server.sql(u"select 电话 || ' ' || 版本 from 患者资料库"_s), QStringList{u"22 4"_s});
+    QCOMPARE(server.sql(u"select 单价::text from 检查项目"_s), QStringList{u"22.0000"_s});
+}
+
+void ServerEngineTest::transactionLandsWholeOrNotAtAll() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    ClinicDatabase db(ServerConninfo{server.conninfo()});
+    QVERIFY(db.open());
+    QVERIFY(db.insertRow(u"药品表"_s, {{u"商品名"_s, u"阿莫西林"_s}, {u"出库量"_s, u""_s}}));
+    {
+        WriteTransaction transaction(db);
+        QVERIFY(transaction.active());
+        QVERIFY(db.execute(u"update 药品表 set 出库量 = ifnull(出库量, 0) + 2.5 where YID = 1"_s));
+        QVERIFY(db.insertRow(u"接诊记录"_s, {{u"姓名"_s, u"张三"_s}}));
+        // Not committed: rolled back when it goes.
+    }
+    QCOMPARE(server.sql(u"select count(*) from 接诊记录"_s), QStringList{u"0"_s});
+    {
+        WriteTransaction transaction(db);
+        QVERIFY(db.execute(u"update 药品表 set 出库量 = ifnull(出库量, 0) + 2.5 where YID = 1"_s));
+        QVERIFY(!db.insertRow(u"接诊记录"_s, {{u"体温"_s, u"x"_s}}));
+        QVERIFY(db.insertRow(u"接诊记录"_s, {{u"姓名"_s, u"张三"_s}}));
+        QVERIFY(transaction.commit());
+    }
+    {
+        // A statement the server refuses spoils the rest: the commit fails.
+        WriteTransaction transaction(db);
+        QVERIFY(db.execute(u"update 药品表 set 出库量 = ifnull(出库量, 0) + 1 where YID = 1"_s));
+        QVERIFY(!db.execute(u"update 药品表 set 出库量 = 1 / 0"_s));
+        QVERIFY(!transaction.commit());
+    }
+    QCOMPARE(db.query(u"select 出库量 from 药品表"_s).text(0, 0), u"2.5"_s);
+    QCOMPARE(server.sql(u"select count(*) from 接诊记录"_s), QStringList{u"1"_s});
+}
+
+void ServerEngineTest::rowReaderReadsInPieces() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    ClinicDatabase makesSchema(ServerConninfo{server.conninfo()});
+    QVERIFY(makesSchema.open());
+    server.sql(
+        u"insert into 接诊记录 (姓名, 欠费, 日期) select '病人' || n, n % 3, "
+        u"'2024-01-01 08:00:00' from generate_series(1, 2500) n"_s);
+    RowReader reader(u"select JZID, 姓名, 欠费 from 接诊记录 order by JZID desc"_s,
+                     ServerConninfo{server.conninfo()});
+    reader.keepColumns({u"jzid"_s, u"欠费"_s});
+    QVERIFY2(reader.start(), qPrintable(reader.rows().failure()));
+    QCOMPARE(reader.rows().columnNames(), (QStringList{u"JZID"_s, u"欠费"_s}));
+    QCOMPARE(reader.readSome(1000), 1000);
+    QVERIFY(!reader.rows().complete());
+    QVERIFY(!reader.atEnd());
+    // Another connection writes meanwhile; the reader is not in its way.
+    ClinicDatabase desk(ServerConninfo{server.conninfo()});
+    QVERIFY(desk.open());
+    QVERIFY(desk.execute(u"update 接诊记录 set 姓名 = '改' where JZID = 1"_s));
+    reader.readToEnd();
+    QVERIFY(reader.atEnd());
+    QVERIFY(!reader.failed());
+    const ResultSet &rows = reader.rows();
+    QVERIFY(rows.complete());
+    QCOMPARE(rows.rowCount(), 2500);
+    QCOMPARE(rows.text(0, 0), u"2500"_s);
+    QCOMPARE(rows.text(2499, 0), u"1"_s);
+    QCOMPARE(rows.text(2499, 1), u"1"_s);
+    QCOMPARE(rows.text(1, 1), u"0"_s);
+}
+
+void ServerEngineTest::connectionFailuresSayWhy_data() {
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<QString>("reason");
+    const QString base = ServerTestDatabase::baseConninfo();
+    QTest::newRow("nothing listens") << base + u" port=1"_s << u"无法连接数据库服务器"_s;
+    QTest::newRow("no such database")
+        << base + u" dbname=clinic_no_such_database"_s << u"没有名为“clinic_no_such_database”"_s;
+    QTest::newRow("no such user") << base + u" user=clinic_no_such_user"_s
+                                  << u"不允许这台电脑或这个用户"_s;
+    QTest::newRow("unreadable") << u"host="_s + u"'"_s << u"连接设置有误"_s;
+}
+
+void ServerEngineTest::connectionFailuresSayWhy() {
+    QFETCH(QString, conninfo);
+    QFETCH(QString, reason);
+    if (ServerTestDatabase::baseConninfo().isEmpty()) QSKIP(ServerTestDatabase::kSkipReason);
+    ClinicDatabase db(ServerConninfo{conninfo});
+    QVERIFY(!db.open());
+    QVERIFY2(db.failureReason().contains(reason),
+             qPrintable(db.failureReason() + u" / "_s + db.lastError()));
+    // Every call after a failed open fails with it, never as "no rows".
+    const ResultSet rows = db.query(u"select 1"_s);
+    QVERIFY(!rows.ok());
+    QVERIFY(!db.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"张三"_s}}));
+}
+
+QTEST_GUILESS_MAIN(ServerEngineTest)
+#include "server_engine.moc"
