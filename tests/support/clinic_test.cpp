@@ -1,29 +1,180 @@
 #include "clinic_test.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/gb18030.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "db/clinic_database.h"
 #include "db/database_file.h"
 
-TestRunDirectory::TestRunDirectory() {
+namespace {
+
+const char kEngineVariable[] = "CLINIC_TEST_ENGINE";
+const char kServerVariable[] = "CLINIC_TEST_SERVER";
+const char kDatabaseVariable[] = "CLINIC_DATABASE";
+// What CTest takes for "skipped" (SKIP_RETURN_CODE of the _server variants).
+constexpr int kSkipExitCode = 77;
+
+// The run directory alive, so that rawSql knows which path is the server.
+const TestRunDirectory *liveRun = nullptr;
+
+// A server variant without a cluster to run against is skipped as a whole,
+// before its first test: none of its tests can mean anything then.
+void skipServerVariantWithoutServer() {
+    if (!testOnServer() || !qEnvironmentVariableIsEmpty(kServerVariable)) return;
+    std::fprintf(stdout, "SKIP: server tests skipped: %s not set\n", kServerVariable);
+    std::fflush(stdout);
+    std::_Exit(kSkipExitCode);
+}
+Q_COREAPP_STARTUP_FUNCTION(skipServerVariantWithoutServer)
+
+QString conninfoWith(const QString &base, const QString &database) {
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(base.toUtf8().constData(), &error);
+    if (!options) {
+        const QString message = QString::fromUtf8(error ? error : "out of memory");
+        PQfreemem(error);
+        qFatal("%s is not a connection string: %s", kServerVariable, qPrintable(message));
+    }
+    // Values in single quotes, with \ and ' escaped, as libpq reads them.
+    auto quoted = [](QString value) {
+        value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        value.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        return QLatin1Char('\'') + value + QLatin1Char('\'');
+    };
+    QStringList parts;
+    for (PQconninfoOption *option = options; option->keyword; ++option) {
+        const QString keyword = QString::fromUtf8(option->keyword);
+        if (keyword == QLatin1String("dbname") || !option->val) continue;
+        parts << keyword + QLatin1Char('=') + quoted(QString::fromUtf8(option->val));
+    }
+    PQconninfoFree(options);
+    parts << QStringLiteral("dbname=") + quoted(database);
+    return parts.join(QLatin1Char(' '));
+}
+
+// A connection of the fixture's own to the cluster, or the end of the run.
+PGconn *connectOrDie(const QString &conninfo) {
+    PGconn *connection = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(connection) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+        PQfinish(connection);
+        qFatal("cannot connect to the test server (%s): %s", qPrintable(conninfo),
+               qPrintable(message));
+    }
+    PQsetClientEncoding(connection, "UTF8");
+    return connection;
+}
+
+// Runs sql; the first column of its rows, or the server's message in *error.
+QStringList execOnServer(PGconn *connection, const QString &sql, QString *error) {
+    QStringList firstColumn;
+    PGresult *result = PQexec(connection, sql.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_TUPLES_OK) {
+        for (int row = 0; row < PQntuples(result); ++row)
+            firstColumn << (PQgetisnull(result, row, 0)
+                                ? QString()
+                                : QString::fromUtf8(PQgetvalue(result, row, 0),
+                                                    PQgetlength(result, row, 0)));
+    } else if (status != PGRES_COMMAND_OK) {
+        *error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    }
+    PQclear(result);
+    return firstColumn;
+}
+
+QString identifier(const QString &name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+}  // namespace
+
+bool testOnServer() {
+    return qEnvironmentVariable(kEngineVariable)
+               .compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+}
+
+QString testServerConninfo(const QString &database) {
+    return conninfoWith(qEnvironmentVariable(kServerVariable), database);
+}
+
+TestServerDatabase::TestServerDatabase() {
+    static int made = 0;
+    name_ = QStringLiteral("clinic_test_%1_%2_%3")
+                .arg(QCoreApplication::applicationPid())
+                .arg(++made)
+                .arg(QRandomGenerator::global()->bounded(1000000));
+    PGconn *cluster = connectOrDie(testServerConninfo(QStringLiteral("postgres")));
     QString error;
-    if (!createDatabaseFile(databasePath(), &error)) qFatal("%s", qPrintable(error));
+    execOnServer(cluster,
+                 QStringLiteral("create database %1 encoding 'UTF8' template template0")
+                     .arg(identifier(name_)),
+                 &error);
+    PQfinish(cluster);
+    if (!error.isEmpty())
+        qFatal("cannot create the test database %s: %s", qPrintable(name_), qPrintable(error));
+    conninfo_ = testServerConninfo(name_);
+}
+
+TestServerDatabase::~TestServerDatabase() {
+    // Whatever connection the program still holds goes with the database.
+    PGconn *cluster = connectOrDie(testServerConninfo(QStringLiteral("postgres")));
+    QString error;
+    execOnServer(cluster,
+                 QStringLiteral("drop database if exists %1 with (force)").arg(identifier(name_)),
+                 &error);
+    PQfinish(cluster);
+    if (!error.isEmpty())
+        qWarning("cannot drop the test database %s: %s", qPrintable(name_), qPrintable(error));
+}
+
+QStringList TestServerDatabase::sql(const QString &statement) const {
+    PGconn *connection = connectOrDie(conninfo_);
+    QString error;
+    const QStringList firstColumn = execOnServer(connection, statement, &error);
+    PQfinish(connection);
+    if (!error.isEmpty())
+        qFatal("on the test server: %s\n%s", qPrintable(error), qPrintable(statement));
+    return firstColumn;
+}
+
+TestRunDirectory::TestRunDirectory() {
+    if (testOnServer()) {
+        server_ = std::make_unique<TestServerDatabase>();
+        qputenv(kDatabaseVariable, server_->conninfo().toUtf8());
+    } else {
+        // An administrator's CLINIC_DATABASE must not send the file's tests
+        // to a server.
+        qunsetenv(kDatabaseVariable);
+        QString error;
+        if (!createDatabaseFile(databasePath(), &error)) qFatal("%s", qPrintable(error));
+    }
     setRunDirectory(path());
     setStartupProfile();
+    liveRun = this;
 }
 
 TestRunDirectory::~TestRunDirectory() {
     setRunDirectory(QString());
+    if (liveRun == this) liveRun = nullptr;
+    if (server_) qunsetenv(kDatabaseVariable);
 }
 
 QString TestRunDirectory::databasePath() const {
@@ -41,7 +192,42 @@ NoticeRecorder::~NoticeRecorder() {
     setNoticeAnswerer({});
 }
 
+namespace {
+
+// The statement on the test's server database, through the program's engine.
+QStringList rawSqlThroughProgram(const QString &sql) {
+    ClinicDatabase db;
+    if (!db.open())
+        qFatal("rawSql: cannot open the server database: %s", qPrintable(db.lastError()));
+    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    const bool rows = verb == QLatin1String("select") || verb == QLatin1String("with") ||
+                      verb == QLatin1String("values");
+    QStringList firstColumn;
+    if (rows) {
+        const ResultSet result = db.query(sql);
+        if (!result.ok())
+            qFatal("rawSql on the server: %s\n%s", qPrintable(db.lastError()), qPrintable(sql));
+        for (int row = 0; row < result.rowCount(); ++row)
+            firstColumn << (result.isNull(row, 0) ? QString() : result.text(row, 0));
+    } else if (!db.execute(sql)) {
+        qFatal("rawSql on the server: %s\n%s", qPrintable(db.lastError()), qPrintable(sql));
+    }
+    return firstColumn;
+}
+
+}  // namespace
+
+QStringList rawServerSql(const QString &sql) {
+    if (!liveRun || !liveRun->server())
+        qFatal("rawServerSql: no test database on the server is alive");
+    return liveRun->server()->sql(sql);
+}
+
 QStringList rawSql(const QString &databasePath, const QString &sql) {
+    if (liveRun && !liveRun->serverConninfo().isEmpty() &&
+        QFileInfo(databasePath).absoluteFilePath() ==
+            QFileInfo(liveRun->databasePath()).absoluteFilePath())
+        return rawSqlThroughProgram(sql);
     QStringList firstColumn;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
@@ -68,6 +254,8 @@ QStringList rawSql(const QString &databasePath, const QString &sql) {
 }
 
 FileHeldElsewhere::FileHeldElsewhere(const QString &databasePath) {
+    if (testOnServer())
+        qFatal("FileHeldElsewhere is about the SQLite file: the test must SKIP_ON_SERVER");
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
             SQLITE_OK ||
         sqlite3_exec(db_, "begin exclusive", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -82,6 +270,8 @@ void FileHeldElsewhere::release() {
 }
 
 void damageMiddlePages(const QString &databasePath) {
+    if (testOnServer())
+        qFatal("damageMiddlePages is about the SQLite file: the test must SKIP_ON_SERVER");
     rawSql(databasePath,
            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
                           "limit 2000) insert into 接诊记录 (姓名, 主诉, 西药处方) select "

@@ -4,25 +4,77 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "ui/notice.h"
 
 class QWidget;
 struct sqlite3;
 
+// The engine a test executable runs against. CTest registers the tests that
+// touch the database twice: as they are (the SQLite file), and with the
+// suffix _server and CLINIC_TEST_ENGINE=postgresql, against a database of
+// its own in the cluster CLINIC_TEST_SERVER names (a libpq connection
+// string, as scripts/test-server prints it). Without CLINIC_TEST_SERVER a
+// server variant exits at its start as skipped (CTest's SKIP_RETURN_CODE).
+bool testOnServer();
+
+// Skips the current test on the server: for what is about the SQLite file
+// itself (another program holding it, damaged pages, the integrity check,
+// copying the file as a backup).
+#define SKIP_ON_SERVER(reason)                                                              \
+    do {                                                                                    \
+        if (testOnServer()) QSKIP("about the SQLite file, not run on the server: " reason); \
+    } while (false)
+
+// A database of its own in the test cluster (CLINIC_TEST_SERVER), empty and
+// UTF8, dropped again with the object (with whatever connection still uses
+// it). Without a cluster to make it in, the test run ends.
+class TestServerDatabase {
+  public:
+    TestServerDatabase();
+    ~TestServerDatabase();
+    TestServerDatabase(const TestServerDatabase &) = delete;
+    TestServerDatabase &operator=(const TestServerDatabase &) = delete;
+    QString name() const { return name_; }
+    QString conninfo() const { return conninfo_; }
+    // Runs one statement through libpq, untranslated; the first column of
+    // its rows (NULL as a null QString), or the test run ends.
+    QStringList sql(const QString &statement) const;
+
+  private:
+    QString name_;
+    QString conninfo_;
+};
+
 // A run directory of the test's own holding a fresh, empty clinic database,
 // made by the same code as clinic-initdb. The program looks there for its
 // files while the object lives.
+//
+// On the server, the database is a new one in the test cluster instead
+// (dropped again with the object), and CLINIC_DATABASE points the program
+// at it; the program creates its tables when it first opens it. No file is
+// made then.
 class TestRunDirectory {
   public:
     TestRunDirectory();
     ~TestRunDirectory();
+    TestRunDirectory(const TestRunDirectory &) = delete;
+    TestRunDirectory &operator=(const TestRunDirectory &) = delete;
     QString path() const { return dir_.path(); }
     QString databasePath() const;
+    // The connection string of the test's own database on the server; empty
+    // on SQLite.
+    QString serverConninfo() const { return server_ ? server_->conninfo() : QString(); }
+    const TestServerDatabase *server() const { return server_.get(); }
 
   private:
     QTemporaryDir dir_;
+    std::unique_ptr<TestServerDatabase> server_;
 };
+
+// The base connection string of the test cluster with dbname replaced.
+QString testServerConninfo(const QString &database);
 
 // Stands in for the user at every message box while it lives: records each
 // notice and answers with the queued answers (OK once they run out).
@@ -38,8 +90,18 @@ class NoticeRecorder {
 // Runs a statement straight through sqlite3 on a database file, as another
 // program would, for preparing or checking a file behind the program's back.
 // Texts in sql are written as GB18030 bytes. Returns the first column of the
-// rows, decoded, or fails the current test.
+// rows, decoded, or ends the test run.
+//
+// On the server, the live database of the test (the databasePath() of the
+// TestRunDirectory alive) is the test's server database: the statement goes
+// there through the program's own ClinicDatabase, so that its SQLite-worded
+// seeds and checks ('' into a number, the file's LIKE and order) mean there
+// what they mean in the file. Any other path is still a file.
 QStringList rawSql(const QString &databasePath, const QString &sql);
+
+// Runs one statement through libpq on the test's server database, with no
+// translation; the first column of the rows, or ends the test run.
+QStringList rawServerSql(const QString &sql);
 
 // Another program holding the database file: its own connection in BEGIN
 // EXCLUSIVE, so that every other connection finds the file busy until the
