@@ -14,6 +14,9 @@
 //     into a QString. Program: the window's own query, its list read to the
 //     end and every shown cell worked out. Rounds interleaved (raw, program,
 //     ...), medians of five. Goal: program / raw <= 1.2.
+// (c) Before the timings: a pinyin search, an advanced query and the sum of
+//     the unpaid fees give the same rows and figures on the file and on the
+//     server (the run ends when they differ).
 // (b) A reception keystroke: a register name typed into reception one
 //     character at a time, the window doing all it does per keystroke
 //     (lookup, history, pinyin). Goal: <= 2 ms a keystroke; the raw libpq
@@ -41,6 +44,7 @@
 #include "reception/reception_queries.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
+#include "records/arrears_queries.h"
 #include "records/visit_queries.h"
 #include "records/visit_records_window.h"
 #include "synthetic_data.h"
@@ -87,6 +91,19 @@ qint64 rawQuery(PGconn *connection, const QString &serverSql, const QStringList 
     PQclear(result);
     if (rows) *rows = count;
     return sum + count;
+}
+
+// Every row of a query as one text a row, cells joined by tabs.
+QStringList allRows(ClinicDatabase &db, const QString &sql) {
+    const ResultSet rows = db.query(sql);
+    if (!rows.ok()) qFatal("%s: %s", qPrintable(sql), qPrintable(db.lastError()));
+    QStringList texts;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < rows.columnCount(); ++c) cells << rows.text(row, c);
+        texts << cells.join(u'\t');
+    }
+    return texts;
 }
 
 double median(std::vector<double> values) {
@@ -144,6 +161,54 @@ int main(int argc, char *argv[]) {
 
     const QDate lastDay = QDate::fromString(options.lastDay, Qt::ISODate);
     setClinicNow(QDateTime(lastDay, QTime(12, 0)));
+    {
+        ClinicDatabase file(path), server;
+        if (!file.open() || !server.open()) qFatal("cannot open the file and the server");
+        const QDate firstDay = lastDay.addDays(-options.days - 1);
+        records::AdvancedCriteria criteria;
+        criteria.name = records::kNoLimit;
+        criteria.sex = u"女"_s;
+        criteria.lowestAge = u"30"_s;
+        criteria.highestAge = u"60"_s;
+        criteria.ageUnit = records::kNoLimit;
+        criteria.systolicAbove = u"140"_s;
+        criteria.firstDay = firstDay;
+        criteria.lastDay = lastDay;
+        criteria.bloodSugarHigh = true;
+        const QList<std::pair<QString, QString>> queries = {
+            {u"pinyin search"_s, records::simpleQuerySql(u"Z"_s, firstDay, lastDay)},
+            {u"advanced query"_s, records::advancedQuerySql(records::advancedClauses(criteria))},
+            {u"unpaid fees"_s, records::openingArrearsSql()}};
+        for (const auto &[what, sql] : queries) {
+            const QStringList onFile = allRows(file, sql), onServer = allRows(server, sql);
+            if (onFile != onServer) {
+                qsizetype at = 0;
+                while (at < onFile.size() && at < onServer.size() && onFile[at] == onServer[at])
+                    ++at;
+                qFatal(
+                    "%s: the file gives %lld rows, the server %lld; first difference at row "
+                    "%lld:\n  file:   %s\n  server: %s",
+                    qPrintable(what), qlonglong(onFile.size()), qlonglong(onServer.size()),
+                    qlonglong(at), qPrintable(onFile.value(at)), qPrintable(onServer.value(at)));
+            }
+            out << "same rows on the file and on the server: " << what << ", " << onFile.size()
+                << " rows\n";
+        }
+        QStringList owedFile, owedServer;
+        for (ClinicDatabase *db : {&file, &server}) {
+            const ResultSet rows = db->query(records::openingArrearsSql());
+            QStringList &owed = db == &file ? owedFile : owedServer;
+            for (int row = 0; row < rows.rowCount(); ++row)
+                owed << rows.text(row, rows.columnIndex(u"欠费"_s));
+        }
+        const QString sumFile = records::owedSum(owedFile),
+                      sumServer = records::owedSum(owedServer);
+        if (sumFile != sumServer)
+            qFatal("unpaid fees: %s on the file, %s on the server", qPrintable(sumFile),
+                   qPrintable(sumServer));
+        out << "same sum of unpaid fees on the file and on the server: " << sumFile << "\n";
+        out.flush();
+    }
     {
         VisitRecordsWindow window;
         window.resize(1366, 728);

@@ -10,6 +10,7 @@
 
 #include "core/process_values.h"
 #include "db/clinic_database.h"
+#include "db/pg_engine.h"
 #include "db/server_test_database.h"
 #include "reception/visit_record.h"
 
@@ -140,6 +141,43 @@ class TwoDesksTest : public QObject {
         QVERIFY(pharmacy.updateCurrent({{QStringLiteral("电话"), QStringLiteral("333")}}));
         QCOMPARE(server.sql(QStringLiteral("select 电话 from 患者资料库")),
                  QStringList{QStringLiteral("333")});
+    }
+
+    // The clinic's own role owns its database and is no superuser: the
+    // program makes its tables and functions there, and works.
+    void aDatabaseOwnerThatIsNotASuperuserRunsTheClinic() {
+        ServerTestDatabase server;
+        REQUIRE_SERVER(server);
+        const QString role = server.name() + QStringLiteral("_owner");
+        const QString database = server.name() + QStringLiteral("_own");
+        QVERIFY2(server.runOnBase(QStringLiteral("create role %1 login nosuperuser nocreatedb "
+                                                 "nocreaterole")
+                                      .arg(role)),
+                 qPrintable(server.error()));
+        QVERIFY2(server.runOnBase(QStringLiteral("create database %1 owner %2 encoding 'UTF8' "
+                                                 "template template0")
+                                      .arg(database, role)),
+                 qPrintable(server.error()));
+        const QString conninfo = ServerTestDatabase::baseConninfo() +
+                                 QStringLiteral(" dbname=%1 user=%2").arg(database, role);
+        {
+            ClinicDatabase db(ServerConninfo{conninfo});
+            QVERIFY2(db.open(), qPrintable(db.lastError()));
+            QVERIFY2(db.insertRow(QStringLiteral("患者资料库"),
+                                  {{QStringLiteral("姓名"), QStringLiteral("张小花")}}),
+                     qPrintable(db.lastError()));
+            const VisitSaveResult saved = saveVisit(
+                db, visitOfDesk(0), QDateTime(QDate(2026, 12, 14), QTime(9, 0)), clinicProfile);
+            QVERIFY2(saved.saved, qPrintable(saved.error));
+            const ResultSet found = db.query(QStringLiteral(
+                "select count(*), total(money_cents(合计)) from 接诊记录 where 姓名 like '%小%'"));
+            QVERIFY2(found.ok(), qPrintable(db.lastError()));
+            QCOMPARE(found.text(0, 0), QStringLiteral("1"));
+            QCOMPARE(found.integer(0, 1), 24870);
+        }
+        PgEngine::closeIdleConnections();
+        server.runOnBase(
+            QStringLiteral("drop database %1 with (force); drop role %2").arg(database, role));
     }
 };
 
