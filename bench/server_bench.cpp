@@ -166,15 +166,17 @@ int main(int argc, char *argv[]) {
         if (!file.open() || !server.open()) qFatal("cannot open the file and the server");
         const QDate firstDay = lastDay.addDays(-options.days - 1);
         records::AdvancedCriteria criteria;
-        criteria.name = records::kNoLimit;
+        criteria.name = QString();
         criteria.sex = u"女"_s;
         criteria.lowestAge = u"30"_s;
         criteria.highestAge = u"60"_s;
         criteria.ageUnit = records::kNoLimit;
         criteria.systolicAbove = u"140"_s;
+        criteria.address = u"村"_s;
         criteria.firstDay = firstDay;
         criteria.lastDay = lastDay;
         criteria.bloodSugarHigh = true;
+        criteria.temperatureHigh = true;
         const QList<std::pair<QString, QString>> queries = {
             {u"pinyin search"_s, records::simpleQuerySql(u"Z"_s, firstDay, lastDay)},
             {u"advanced query"_s, records::advancedQuerySql(records::advancedClauses(criteria))},
