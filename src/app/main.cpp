@@ -12,6 +12,8 @@
 #include "core/data_location.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "db/clinic_database.h"
+#include "db/database_choice.h"
 #include "settings/doctor_pick_dialog.h"
 #include "ui/notice.h"
 
@@ -29,8 +31,12 @@ int answerOnTerminal(int argc, char *argv[]) {
         return 0;
     }
     out << "clinic " << programVersion() << Qt::endl;
-    out << QStringLiteral("数据文件：") << QDir::toNativeSeparators(location.databasePath)
-        << (location.portable ? QStringLiteral("（便携）") : QString()) << Qt::endl;
+    const DatabaseChoice choice = activeDatabaseChoice();
+    if (choice.server())
+        out << QStringLiteral("数据库服务器：") << choice.conninfo << Qt::endl;
+    else
+        out << QStringLiteral("数据文件：") << QDir::toNativeSeparators(location.databasePath)
+            << (location.portable ? QStringLiteral("（便携）") : QString()) << Qt::endl;
     return 0;
 }
 
@@ -62,14 +68,26 @@ int main(int argc, char *argv[]) {
     if (!takeSingleInstance(instance)) return 0;
 
     // The data folder and its database before any window opens: a clinic
-    // never starts on a file it could not make or move.
-    QString news;
-    if (!prepareDataLocation(activeDataLocation(), &news)) {
-        showNotice(nullptr, news, NoticeIcon::Error, QStringLiteral("澄溪软件温馨提示！"));
-        return 1;
+    // never starts on a file it could not make or move, nor on a server it
+    // cannot reach (then no file is made or moved: the server holds the data).
+    const DatabaseChoice choice = activeDatabaseChoice();
+    if (choice.server() || !choice.problem.isEmpty()) {
+        ClinicDatabase server;
+        if (!server.open()) {
+            showNotice(nullptr, server.failureReason(), NoticeIcon::Error,
+                       QStringLiteral("澄溪软件温馨提示！"));
+            return 1;
+        }
+    } else {
+        QString news;
+        if (!prepareDataLocation(activeDataLocation(), &news)) {
+            showNotice(nullptr, news, NoticeIcon::Error, QStringLiteral("澄溪软件温馨提示！"));
+            return 1;
+        }
+        if (!news.isEmpty())
+            showNotice(nullptr, news, NoticeIcon::Information,
+                       QStringLiteral("澄溪软件温馨提示！"));
     }
-    if (!news.isEmpty())
-        showNotice(nullptr, news, NoticeIcon::Information, QStringLiteral("澄溪软件温馨提示！"));
     setStartupProfile();
     // The clinic's own name and doctors, and who is at the desk today.
     startWithClinicSettings();

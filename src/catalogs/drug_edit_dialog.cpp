@@ -177,6 +177,8 @@ void DrugEditDialog::loadDrug() {
     ResultSet rows = db.query(drugByIdSql(drugId_));
     db.close();
     if (!rows.next()) return;
+    // The row version the boxes show (on a server; none in a file).
+    loadedVersion_ = rows.text(QStringLiteral("版本"));
     const QString category = rows.text(QStringLiteral("类别"));
     if (category == kHerbal) {
         单选框中药饮片->setChecked(true);
@@ -274,8 +276,13 @@ void DrugEditDialog::onSaveClicked() {
             accept();
             return;
         }
+        db.expectVersion(loadedVersion_);
         if (!db.updateCurrent(editedDrugFields(drug))) {
-            saveFailed();
+            if (db.failureReason() == ClinicDatabase::kChangedElsewhere)
+                showNotice(this, ClinicDatabase::kChangedElsewhere, NoticeIcon::Exclamation,
+                           kTitle);
+            else
+                saveFailed();
             return;
         }
         db.close();

@@ -59,6 +59,7 @@ class DrugEditDialog : public QDialog {
 
     int mode_;
     QString drugId_;
+    QString loadedVersion_;
     QString addedTime_;
     QPointer<DrugCatalogWindow> list_;
 };

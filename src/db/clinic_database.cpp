@@ -61,6 +61,14 @@ qint64 ClinicDatabase::lastInsertKey() const {
     return pg_ ? pg_->lastInsertKey() : lastInsertKey_;
 }
 
+QString ClinicDatabase::rowVersion() const {
+    return pg_ ? pg_->rowVersion() : QString();
+}
+
+void ClinicDatabase::expectVersion(const QString &version) {
+    if (pg_) pg_->expectVersion(version);
+}
+
 bool ClinicDatabase::open() {
     if (!choiceProblem_.isEmpty()) {
         lastError_ = QStringLiteral("open: ") + choiceProblem_;

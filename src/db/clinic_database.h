@@ -84,6 +84,14 @@ class ClinicDatabase {
     bool locate(const QString &condition);
     bool hasCurrent() const;
     QString readCurrent(const QString &column) const;
+    // The version of the current row as locate() read it, for a dialog that
+    // shows a row and locates it again when it saves: passed back to
+    // expectVersion() after that locate, the save fails (kChangedElsewhere)
+    // when another desk changed the row since the dialog showed it. Empty,
+    // and expectVersion() does nothing, on a file or a table without
+    // versions.
+    QString rowVersion() const;
+    void expectVersion(const QString &version);
     // Each is false when nothing was written (no current row, the row gone
     // meanwhile, or the statement failed).
     bool insertRow(const QString &table, const FieldValues &values);

@@ -387,7 +387,7 @@ PGresult *PgEngine::run(const QString &sql, const QList<QByteArray> &values,
 }
 
 void PgEngine::toResultSet(PGresult *result, ResultSet *rows, const std::vector<int> *kept,
-                           bool describe) {
+                           bool describe, int rowLimit) {
     const int fields = PQnfields(result);
     std::vector<int> columns;
     if (kept)
@@ -433,13 +433,12 @@ void PgEngine::toResultSet(PGresult *result, ResultSet *rows, const std::vector<
     std::vector<const char *> texts(count);
     std::vector<int> lengths(count);
     std::vector<QByteArray> converted(count);
-    static const char kEmpty[] = "";
-    const int tuples = PQntuples(result);
+    const int tuples = rowLimit >= 0 ? std::min(rowLimit, PQntuples(result)) : PQntuples(result);
     for (int row = 0; row < tuples; ++row) {
         for (size_t k = 0; k < count; ++k) {
             const int c = columns[k];
             if (PQgetisnull(result, row, c)) {
-                texts[k] = reading[k] == TableNumber ? kEmpty : nullptr;
+                texts[k] = nullptr;
                 lengths[k] = 0;
                 continue;
             }
@@ -475,7 +474,7 @@ ResultSet PgEngine::query(const QString &sql, int rowLimit) {
         rows.failure_ = failureReason();
         return rows;
     }
-    toResultSet(result, &rows, nullptr, true);
+    toResultSet(result, &rows, nullptr, true, rowLimit);
     rows.ok_ = true;
     return rows;
 }
@@ -544,6 +543,16 @@ bool PgEngine::locate(const QString &condition) {
 
 QString PgEngine::readCurrent(const QString &column) const {
     return currentKey_ ? currentRow_.text(column) : QString();
+}
+
+QString PgEngine::rowVersion() const {
+    return currentVersion_ ? QString::number(*currentVersion_) : QString();
+}
+
+void PgEngine::expectVersion(const QString &version) {
+    bool ok = false;
+    const qint64 number = version.toLongLong(&ok);
+    if (currentKey_ && currentVersion_ && ok) currentVersion_ = number;
 }
 
 // One value as the server takes it: a text as UTF-8, the file's empty text

@@ -39,6 +39,8 @@ class PgEngine {
     bool locate(const QString &condition);
     bool hasCurrent() const { return currentKey_.has_value(); }
     QString readCurrent(const QString &column) const;
+    QString rowVersion() const;
+    void expectVersion(const QString &version);
     bool insertRow(const QString &table, const FieldValues &values);
     bool updateCurrent(const FieldValues &values);
     bool deleteCurrent();
@@ -92,8 +94,9 @@ class PgEngine {
     bool failWith(PGresult *result, const QString &what);
     PGresult *run(const QString &sql, const QList<QByteArray> &values = {},
                   const QList<bool> &nulls = {});
+    // Appends the result's rows (at most rowLimit when not negative).
     void toResultSet(PGresult *result, ResultSet *rows, const std::vector<int> *columns,
-                     bool describe);
+                     bool describe, int rowLimit = -1);
     QString serverName(const QString &table, const QString &column) const;
     bool bindValue(const QString &table, const FieldValue &field, QByteArray *bytes, bool *null);
 

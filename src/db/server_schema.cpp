@@ -92,6 +92,7 @@ QString programColumnName(const QString &serverName) {
         for (const char *key : {"HID", "JZID", "YID", "XCID", "ZCID", "JCID", "ZLID", "ZDID",
                                 "HKID", "QRID", "PCID", "LSID"})
             names.insert(QString::fromLatin1(key).toLower(), QString::fromLatin1(key));
+        names.insert(QStringLiteral("患者id"), QStringLiteral("患者ID"));
         return names;
     }();
     return keys.value(serverName, serverName);

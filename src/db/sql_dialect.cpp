@@ -171,7 +171,7 @@ Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
             qsizetype start = left;
             if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
             if (!isNumberColumn(columnName(out, start, left + 1))) continue;
-            out[i].text = test;
+            out[i].text = out.at(i - 1).kind == Kind::Space ? test : u' ' + test;
             out[i].kind = Kind::Word;
             out.remove(i + 1, right - i);
         } else if (out.at(left).kind == Kind::String && out.at(left).text == QLatin1String("''")) {
@@ -186,6 +186,63 @@ Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
                         << Token{Kind::Word, test, op.depth};
             for (qsizetype k = 0; k < replacement.size(); ++k) out.insert(left + k, replacement[k]);
         }
+    }
+    return out;
+}
+
+QString trimmedText(const Tokens &tokens, qsizetype from, qsizetype to);
+
+// Columns the file gives numeric or real affinity: there the empty text is
+// greater than every number, so "体温 > 37" lists the visits without a
+// temperature too. On the server the empty text is NULL, which "> 37" would
+// leave out; "(体温 > 37 or 体温 is null)" lists the same visits.
+bool emptySortsHigh(const QString &name) {
+    static const QSet<QString> names = {
+        QStringLiteral("年龄"),   QStringLiteral("体温"),   QStringLiteral("血糖"),
+        QStringLiteral("收缩压"), QStringLiteral("舒张压"), QStringLiteral("欠费"),
+        QStringLiteral("出库量"), QStringLiteral("数量"),   QStringLiteral("库存下限")};
+    return names.contains(name);
+}
+
+Tokens rewriteGreaterThanEmpty(const Tokens &input) {
+    Tokens out = input;
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        const Token &op = out.at(i);
+        if (op.kind != Kind::Symbol || !(op.text == u'>' || op.text == QLatin1String(">=")))
+            continue;
+        const qsizetype left = previousSolid(out, i);
+        const qsizetype right = nextSolid(out, i);
+        if (left < 0 || right >= out.size()) continue;
+        qsizetype start = left;
+        if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
+        const QString column = columnName(out, start, left + 1);
+        if (!emptySortsHigh(column)) continue;
+        // Only a column against one literal: "欠费 > 0", "年龄 >= '20'".
+        qsizetype valueEnd = right + 1;
+        if ((out.at(right).text == u'-' || out.at(right).text == u'+') && valueEnd < out.size() &&
+            out.at(valueEnd).kind == Kind::Number)
+            ++valueEnd;
+        else if (out.at(right).kind != Kind::Number && out.at(right).kind != Kind::String)
+            continue;
+        // Not when the column is the right side of something before it
+        // ("a + 体温 > 1") or a value after it continues the expression.
+        const qsizetype before = previousSolid(out, start);
+        if (before >= 0 && out.at(before).kind == Kind::Symbol &&
+            !(out.at(before).text == u'(' || out.at(before).text == u','))
+            continue;
+        const qsizetype after = nextSolid(out, valueEnd - 1);
+        if (after < out.size() && out.at(after).kind == Kind::Symbol &&
+            !(out.at(after).text == u')' || out.at(after).text == u',' ||
+              out.at(after).text == u';'))
+            continue;
+        const QString columnText = trimmedText(out, start, left + 1);
+        const QString replacement = u'(' + trimmedText(out, start, valueEnd) +
+                                    QStringLiteral(" or ") + columnText +
+                                    QStringLiteral(" is null)");
+        const int depth = out.at(start).depth;
+        out.remove(start, valueEnd - start);
+        out.insert(start, Token{Kind::Word, replacement, depth});
+        i = start;
     }
     return out;
 }
@@ -207,7 +264,7 @@ QList<SelectItem> selectList(const Tokens &tokens, qsizetype orderAt, bool *foun
     qsizetype i = orderAt - 1;
     for (; i >= 0; --i) {
         const Token &t = tokens.at(i);
-        if (t.depth < depth || (t.depth == depth && t.text == u'(')) break;
+        if (t.depth < depth) break;
         if (t.depth != depth) continue;
         if (isWord(t, "union") || isWord(t, "intersect") || isWord(t, "except")) *compound = true;
         if (isWord(t, "select") && selectAt < 0) selectAt = i;
@@ -224,7 +281,14 @@ QList<SelectItem> selectList(const Tokens &tokens, qsizetype orderAt, bool *foun
     qsizetype itemStart = start;
     auto finish = [&](qsizetype end) {
         SelectItem item{itemStart, end, QString()};
-        const qsizetype last = previousSolid(tokens, end);
+        qsizetype last = previousSolid(tokens, end);
+        // The name nameResultColumns gave it is no part of its expression.
+        if (last > itemStart && tokens.at(last).kind == Kind::QuotedName &&
+            tokens.at(last).text.startsWith(QLatin1String(" as "))) {
+            item.to = last;
+            end = last;
+            last = previousSolid(tokens, last);
+        }
         const qsizetype before = previousSolid(tokens, last);
         if (last > itemStart && before >= itemStart && isWord(tokens.at(before), "as") &&
             (tokens.at(last).kind == Kind::Word || tokens.at(last).kind == Kind::QuotedName)) {
@@ -345,7 +409,8 @@ Tokens rewriteOrderBy(const Tokens &input) {
         qsizetype end = by + 1;
         for (; end < tokens.size(); ++end) {
             const Token &t = tokens.at(end);
-            if (t.depth < depth || (t.depth == depth && t.text == u')')) break;
+            // The parenthesis that closes the clause's level counts one less.
+            if (t.depth < depth) break;
             if (t.depth == depth &&
                 (isWord(t, "limit") || isWord(t, "offset") || isWord(t, "rows") ||
                  isWord(t, "range") || isWord(t, "groups") || t.text == u';'))
@@ -362,8 +427,8 @@ Tokens rewriteOrderBy(const Tokens &input) {
                 termStart = k + 1;
             }
         }
-        const QString clause =
-            QStringLiteral("order by ") + terms.join(QStringLiteral(", ")) + u' ';
+        QString clause = QStringLiteral("order by ") + terms.join(QStringLiteral(", "));
+        if (end > 0 && tokens.at(end - 1).kind == Kind::Space) clause += tokens.at(end - 1).text;
         Tokens replacement;
         for (Token t : tokenize(clause)) {
             t.depth += depth;
@@ -375,6 +440,115 @@ Tokens rewriteOrderBy(const Tokens &input) {
     return tokens;
 }
 
+const QSet<QString> &clauseWords() {
+    static const QSet<QString> words = {
+        QStringLiteral("where"),   QStringLiteral("group"),     QStringLiteral("order"),
+        QStringLiteral("limit"),   QStringLiteral("offset"),    QStringLiteral("join"),
+        QStringLiteral("left"),    QStringLiteral("right"),     QStringLiteral("inner"),
+        QStringLiteral("outer"),   QStringLiteral("cross"),     QStringLiteral("full"),
+        QStringLiteral("natural"), QStringLiteral("on"),        QStringLiteral("using"),
+        QStringLiteral("union"),   QStringLiteral("intersect"), QStringLiteral("except"),
+        QStringLiteral("having"),  QStringLiteral("window")};
+    return words;
+}
+
+// A subquery in FROM needs a name on the server (PostgreSQL 15); the file
+// takes it without one.
+Tokens nameSubqueries(const Tokens &input) {
+    Tokens tokens = input;
+    int made = 0;
+    for (qsizetype open = tokens.size() - 1; open >= 0; --open) {
+        if (tokens.at(open).text != u'(' || tokens.at(open).kind != Kind::Symbol) continue;
+        const qsizetype inside = nextSolid(tokens, open);
+        if (inside >= tokens.size() || !isWord(tokens.at(inside), "select")) continue;
+        const qsizetype before = previousSolid(tokens, open);
+        if (before < 0 || !(isWord(tokens.at(before), "from") ||
+                            isWord(tokens.at(before), "join") || tokens.at(before).text == u','))
+            continue;
+        // "," starts a subquery in FROM only when FROM came before it at
+        // this level.
+        const int depth = tokens.at(open).depth;
+        if (tokens.at(before).text == u',') {
+            bool inFrom = false;
+            for (qsizetype k = before - 1; k >= 0; --k) {
+                const Token &t = tokens.at(k);
+                if (t.depth < depth) break;
+                if (t.depth != depth) continue;
+                if (isWord(t, "from")) {
+                    inFrom = true;
+                    break;
+                }
+                if (isWord(t, "select")) break;
+            }
+            if (!inFrom) continue;
+        }
+        qsizetype close = open + 1;
+        while (close < tokens.size() &&
+               !(tokens.at(close).depth == depth && tokens.at(close).text == u')'))
+            ++close;
+        if (close >= tokens.size()) continue;
+        const qsizetype after = nextSolid(tokens, close);
+        if (after < tokens.size()) {
+            const Token &t = tokens.at(after);
+            if (isWord(t, "as") || t.kind == Kind::QuotedName ||
+                (t.kind == Kind::Word && !clauseWords().contains(t.text.toLower())))
+                continue;
+        }
+        tokens.insert(
+            close + 1,
+            Token{Kind::Word, QStringLiteral(" as clinic_subquery_%1").arg(++made), depth});
+    }
+    return tokens;
+}
+
+// The file names a result column that is an expression by its text
+// ("count(*)"); the server by a word of its own ("count"). The outermost
+// select's expressions without a name get their text as their name.
+Tokens nameResultColumns(const Tokens &input) {
+    Tokens tokens = input;
+    qsizetype selectAt = -1;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens.at(i).depth == 0 && isWord(tokens.at(i), "select")) {
+            selectAt = i;
+            break;
+        }
+    }
+    if (selectAt < 0) return tokens;
+    qsizetype start = nextSolid(tokens, selectAt);
+    if (start < tokens.size() &&
+        (isWord(tokens.at(start), "distinct") || isWord(tokens.at(start), "all")))
+        start = nextSolid(tokens, start);
+    QList<QPair<qsizetype, qsizetype>> items;
+    qsizetype itemStart = start, k = start;
+    for (; k < tokens.size(); ++k) {
+        const Token &t = tokens.at(k);
+        if (t.depth != 0) continue;
+        if (t.text == u',') {
+            items << qMakePair(itemStart, k);
+            itemStart = k + 1;
+        } else if (isWord(t, "from") || isWord(t, "where") || isWord(t, "group") ||
+                   isWord(t, "order") || isWord(t, "limit") || isWord(t, "union") ||
+                   t.text == u';') {
+            break;
+        }
+    }
+    items << qMakePair(itemStart, k);
+    // From the last, so that the places of the others stay.
+    for (qsizetype n = items.size() - 1; n >= 0; --n) {
+        const auto [from, to] = items.at(n);
+        const qsizetype last = previousSolid(tokens, to);
+        if (last < from) continue;
+        const qsizetype before = previousSolid(tokens, last);
+        if (before >= from && isWord(tokens.at(before), "as")) continue;
+        if (!columnName(tokens, from, last + 1).isEmpty()) continue;
+        if (tokens.at(last).text == u'*') continue;
+        QString text = trimmedText(tokens, from, last + 1);
+        text.replace(u'"', QStringLiteral("\"\""));
+        tokens.insert(last + 1, Token{Kind::QuotedName, QStringLiteral(" as \"") + text + u'"', 0});
+    }
+    return tokens;
+}
+
 }  // namespace
 
 bool isNumberColumn(const QString &name) {
@@ -382,7 +556,8 @@ bool isNumberColumn(const QString &name) {
 }
 
 QString toPostgres(const QString &sqliteSql, bool firstRowOnly) {
-    Tokens tokens = rewriteOrderBy(rewriteEmptyTextComparisons(tokenize(sqliteSql)));
+    Tokens tokens = nameSubqueries(rewriteOrderBy(rewriteGreaterThanEmpty(
+        rewriteEmptyTextComparisons(nameResultColumns(tokenize(sqliteSql))))));
     QString sql = joined(tokens, 0, tokens.size()).trimmed();
     if (firstRowOnly) {
         bool limited = false;

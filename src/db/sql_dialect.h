@@ -15,6 +15,11 @@
 // - A number column compared with the empty text ("血糖 != ''"): the file's
 //   empty text is NULL on the server, so "= ''" becomes "is null" and
 //   "!= ''" / "<> ''" become "is not null".
+// - A column of numeric or real affinity in the file compared with "> v" or
+//   ">= v": the file's empty text is greater than every number, so
+//   "(x > v or x is null)" lists the same rows.
+// - A subquery in FROM gets a name, and an expression among the result
+//   columns gets its text as its name, as the file names it ("count(*)").
 // - ORDER BY: the file sorts texts by their GB18030 bytes and NULL before
 //   everything; every sort key becomes clinic_order(key) (the GB18030 bytes
 //   of a text, a number as itself), ascending with NULLs first, descending

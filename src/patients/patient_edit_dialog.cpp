@@ -48,6 +48,8 @@ void PatientEditDialog::loadPatient() {
     const std::optional<int> age = patients::ageInYears(birth, clinicNow().date());
     if (age) 编辑框年龄->setText(QString::number(*age));
     setBirthDate(patients::storedDate(birth));
+    // Another desk's change after this moment is not overwritten.
+    loadedVersion_ = db.rowVersion();
     db.close();
     loaded_ = patients::editedPatientFields(form());
 }
@@ -74,6 +76,7 @@ void PatientEditDialog::onSaveClicked() {
         accept();
         return;
     }
+    db.expectVersion(loadedVersion_);
     FieldValues changed;
     for (const FieldValue &field : patients::editedPatientFields(form())) {
         const auto before =
@@ -83,7 +86,13 @@ void PatientEditDialog::onSaveClicked() {
     }
     // Nothing edited, nothing written.
     if (!changed.isEmpty() && !db.updateCurrent(changed)) {
-        reportDatabaseFailure();
+        // Another desk saved this patient since the dialog opened: say so,
+        // and the boxes keep what was typed.
+        if (db.failureReason() == ClinicDatabase::kChangedElsewhere)
+            showNotice(this, ClinicDatabase::kChangedElsewhere, NoticeIcon::Exclamation,
+                       QStringLiteral("温馨提示"));
+        else
+            reportDatabaseFailure();
         return;
     }
     db.close();

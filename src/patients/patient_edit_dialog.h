@@ -24,4 +24,5 @@ class PatientEditDialog : public PatientFormDialog {
     // only those the user changed since, so a stored value the boxes cannot
     // show (a sex other than 男/女, an empty or malformed birthday) survives.
     FieldValues loaded_;
+    QString loadedVersion_;  // the row version the boxes show (on a server)
 };

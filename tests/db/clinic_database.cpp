@@ -1,6 +1,5 @@
 // ClinicDatabase against a fresh database file: what the windows rely on when
 // they list, find and change rows.
-#include "db/added_tables.h"
 #include "db/clinic_database.h"
 
 #include <QFile>
@@ -11,6 +10,7 @@
 #include "clinic_test.h"
 #include "core/pinyin.h"
 #include "core/text.h"
+#include "db/added_tables.h"
 #include "db/database_file.h"
 
 using namespace Qt::StringLiterals;
