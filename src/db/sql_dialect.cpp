@@ -555,9 +555,47 @@ bool isNumberColumn(const QString &name) {
     return numberColumns().contains(name);
 }
 
+namespace {
+
+// A unary + before a column ("+日期 between ..."): in the file it keeps
+// SQLite from reading that column's index, and gives the same value. The
+// server has no + for texts, and plans on its own: the sign goes. A + between
+// two operands stays.
+Tokens dropUnaryPlus(const Tokens &input) {
+    static const QSet<QString> before = {
+        QStringLiteral("select"), QStringLiteral("where"),  QStringLiteral("and"),
+        QStringLiteral("or"),     QStringLiteral("not"),    QStringLiteral("on"),
+        QStringLiteral("when"),   QStringLiteral("then"),   QStringLiteral("else"),
+        QStringLiteral("by"),     QStringLiteral("having"), QStringLiteral("between"),
+        QStringLiteral("case"),   QStringLiteral("in")};
+    Tokens out;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        const Token &token = input.at(i);
+        if (token.kind == Kind::Symbol && token.text == u'+') {
+            const qsizetype previous = previousSolid(input, i);
+            const qsizetype next = nextSolid(input, i);
+            const bool operandBefore =
+                previous >= 0 &&
+                (input.at(previous).kind == Kind::Number ||
+                 input.at(previous).kind == Kind::String ||
+                 input.at(previous).kind == Kind::QuotedName ||
+                 (input.at(previous).kind == Kind::Word &&
+                  !before.contains(input.at(previous).text.toLower())) ||
+                 (input.at(previous).kind == Kind::Symbol && input.at(previous).text == u')'));
+            const bool nameAfter = next < input.size() && (input.at(next).kind == Kind::Word ||
+                                                           input.at(next).kind == Kind::QuotedName);
+            if (!operandBefore && nameAfter) continue;
+        }
+        out << token;
+    }
+    return out;
+}
+
+}  // namespace
+
 QString toPostgres(const QString &sqliteSql, bool firstRowOnly) {
     Tokens tokens = nameSubqueries(rewriteOrderBy(rewriteGreaterThanEmpty(
-        rewriteEmptyTextComparisons(nameResultColumns(tokenize(sqliteSql))))));
+        rewriteEmptyTextComparisons(nameResultColumns(dropUnaryPlus(tokenize(sqliteSql)))))));
     QString sql = joined(tokens, 0, tokens.size()).trimmed();
     if (firstRowOnly) {
         bool limited = false;

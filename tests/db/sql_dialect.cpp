@@ -30,6 +30,14 @@ void SqlDialectTest::toPostgres_data() {
     QTest::newRow("not empty number")
         << u"select * from 接诊记录 where 欠费 > 0 and 欠费 != '' and 删除 = '假'"_s << false
         << u"select * from 接诊记录 where (欠费 > 0 or 欠费 is null) and 欠费 is not null and 删除 = '假'"_s;
+    // The file's way of keeping a column off its index; the server has no +
+    // for a text. A + between two operands is an addition and stays.
+    QTest::newRow("unary plus")
+        << u"select +患者ID as 患者 from 接诊记录 where 删除 = '假' and +日期 between 'a' and 'b' "
+           u"and (+v.日期 > 'a') and 心率 + 1 > 2 and 'x' || +\"住址\" = 'y'"_s
+        << false
+        << u"select 患者ID as 患者 from 接诊记录 where 删除 = '假' and 日期 between 'a' and 'b' "
+           u"and (v.日期 > 'a') and 心率 + 1 > 2 and 'x' || \"住址\" = 'y'"_s;
     QTest::newRow("qualified, <> and =")
         << u"select v.姓名 from 接诊记录 v where v.血糖<>'' or v.体温 = ''"_s << false
         << u"select v.姓名 from 接诊记录 v where v.血糖 is not null or v.体温 is null"_s;
@@ -65,7 +73,7 @@ void SqlDialectTest::toPostgres_data() {
     QTest::newRow("alias and position")
         << u"select +患者ID as 患者, sum(money_cents(欠费)) as 欠 from 接诊记录 group by 患者 order by 欠 desc, 2, min(日期) limit 10"_s
         << false
-        << u"select +患者ID as 患者, sum(money_cents(欠费)) as 欠 from 接诊记录 group by 患者 order by clinic_order(sum(money_cents(欠费))) desc nulls last, clinic_order(sum(money_cents(欠费))) nulls first, clinic_order(min(日期)) nulls first limit 10"_s;
+        << u"select 患者ID as 患者, sum(money_cents(欠费)) as 欠 from 接诊记录 group by 患者 order by clinic_order(sum(money_cents(欠费))) desc nulls last, clinic_order(sum(money_cents(欠费))) nulls first, clinic_order(min(日期)) nulls first limit 10"_s;
     QTest::newRow("position of a named expression")
         << u"select 姓名, count(*) from t group by 姓名 order by 2 desc"_s << false
         << u"select 姓名, count(*) as \"count(*)\" from t group by 姓名 order by clinic_order(count(*)) desc nulls last"_s;
