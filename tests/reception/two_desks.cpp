@@ -148,18 +148,27 @@ class TwoDesksTest : public QObject {
     void aDatabaseOwnerThatIsNotASuperuserRunsTheClinic() {
         ServerTestDatabase server;
         REQUIRE_SERVER(server);
+        // The tests' own role is no superuser on the cluster scripts/test
+        // starts; on a cluster where it is one, the clinic gets a role of
+        // its own.
+        const bool superuser = server.sql(QStringLiteral("select rolsuper::text from pg_roles "
+                                                         "where rolname = current_user")) ==
+                               QStringList{QStringLiteral("true")};
         const QString role = server.name() + QStringLiteral("_owner");
         const QString database = server.name() + QStringLiteral("_own");
-        QVERIFY2(server.runOnBase(QStringLiteral("create role %1 login nosuperuser nocreatedb "
-                                                 "nocreaterole")
-                                      .arg(role)),
-                 qPrintable(server.error()));
-        QVERIFY2(server.runOnBase(QStringLiteral("create database %1 owner %2 encoding 'UTF8' "
-                                                 "template template0")
-                                      .arg(database, role)),
-                 qPrintable(server.error()));
-        const QString conninfo = ServerTestDatabase::baseConninfo() +
-                                 QStringLiteral(" dbname=%1 user=%2").arg(database, role);
+        QString conninfo = server.conninfo();
+        if (superuser) {
+            QVERIFY2(server.runOnBase(QStringLiteral("create role %1 login nosuperuser "
+                                                     "nocreatedb nocreaterole")
+                                          .arg(role)),
+                     qPrintable(server.error()));
+            QVERIFY2(server.runOnBase(QStringLiteral("create database %1 owner %2 encoding "
+                                                     "'UTF8' template template0")
+                                          .arg(database, role)),
+                     qPrintable(server.error()));
+            conninfo = ServerTestDatabase::baseConninfo() +
+                       QStringLiteral(" dbname=%1 user=%2").arg(database, role);
+        }
         {
             ClinicDatabase db(ServerConninfo{conninfo});
             QVERIFY2(db.open(), qPrintable(db.lastError()));
