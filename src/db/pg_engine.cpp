@@ -74,6 +74,13 @@ QByteArray fileNumberText(const char *text, int length, FileNumberForm form) {
         if (bytes.endsWith('.')) bytes.chop(1);
     }
     if (bytes == "-0") bytes = "0";
+    if (form == FileNumberForm::Cost && !bytes.contains('e') && !bytes.contains('N')) {
+        const qsizetype point = bytes.indexOf('.');
+        if (point < 0)
+            bytes += ".00";
+        else if (bytes.size() - point - 1 < 2)
+            bytes += QByteArray(2 - (bytes.size() - point - 1), '0');
+    }
     if (form == FileNumberForm::Real && !bytes.contains('.') && !bytes.contains('e') &&
         !bytes.contains('N') && !bytes.contains('I'))
         bytes += ".0";
@@ -111,9 +118,29 @@ bool PgEngine::fail(Failure failure, const QString &message) {
     return false;
 }
 
+bool PgEngine::notOpen() {
+    // After a failed open, every call fails with the open's reason.
+    if (openFailure_ != Failure::None) {
+        failure_ = openFailure_;
+        lastError_ = openError_;
+        failureDetail_ = openDetail_;
+        return false;
+    }
+    return fail(Failure::NotOpen, QStringLiteral("the database is not open"));
+}
+
 bool PgEngine::open() {
     close();
     failure_ = Failure::None;
+    openFailure_ = Failure::None;
+    if (openConnection()) return true;
+    openFailure_ = failure_;
+    openError_ = lastError_;
+    openDetail_ = failureDetail_;
+    return false;
+}
+
+bool PgEngine::openConnection() {
     QList<IdleConnection> &idle = idleConnections[conninfo_];
     while (!idle.isEmpty()) {
         IdleConnection kept = idle.takeLast();
@@ -188,6 +215,9 @@ bool PgEngine::connect() {
         return fail(Failure::Unreachable, what);
     }
     PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
+    // The server's notices are for a person at psql, not for the desk.
+    PQsetNoticeProcessor(
+        connection, [](void *, const char *) {}, nullptr);
     connection_ = connection;
     if (!prepareConnection()) {
         PQfinish(connection_);
@@ -375,7 +405,7 @@ QString PgEngine::failureReason() const {
 PGresult *PgEngine::run(const QString &sql, const QList<QByteArray> &values,
                         const QList<bool> &nulls) {
     if (!connection_) {
-        fail(Failure::NotOpen, QStringLiteral("the database is not open"));
+        notOpen();
         return nullptr;
     }
     const QByteArray text = sql.toUtf8();
@@ -492,7 +522,7 @@ bool PgEngine::execute(const QString &sql) {
 bool PgEngine::openTable(const QString &table) {
     table_.clear();
     currentKey_.reset();
-    if (!connection_) return fail(Failure::NotOpen, QStringLiteral("the database is not open"));
+    if (!connection_) return notOpen();
     if (!catalog_->tables.contains(table.toCaseFolded()))
         return fail(Failure::Other, QStringLiteral("no table ") + table);
     table_ = table;
@@ -601,7 +631,7 @@ bool PgEngine::bindValue(const QString &table, const FieldValue &field, QByteArr
 }
 
 bool PgEngine::insertRow(const QString &table, const FieldValues &values) {
-    if (!connection_) return fail(Failure::NotOpen, QStringLiteral("the database is not open"));
+    if (!connection_) return notOpen();
     const auto t = catalog_->tables.constFind(table.toCaseFolded());
     if (t == catalog_->tables.constEnd())
         return fail(Failure::Other, QStringLiteral("no table ") + table);
@@ -728,7 +758,7 @@ void PgEngine::rollbackTransaction() {
 
 bool PgEngine::startCursor(const QString &sql, ResultSet *rows, const QStringList &keep,
                            std::vector<int> *columns) {
-    if (!connection_) return fail(Failure::NotOpen, QStringLiteral("the database is not open"));
+    if (!connection_) return notOpen();
     PGresult *begun = run(QStringLiteral("begin isolation level read committed"));
     const bool ok = begun && PQresultStatus(begun) == PGRES_COMMAND_OK;
     if (!ok) {

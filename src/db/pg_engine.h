@@ -88,7 +88,9 @@ class PgEngine {
         Other,
     };
 
+    bool openConnection();
     bool connect();
+    bool notOpen();
     bool prepareConnection();
     bool fail(Failure failure, const QString &message);
     bool failWith(PGresult *result, const QString &what);
@@ -116,4 +118,8 @@ class PgEngine {
     Failure failure_ = Failure::None;
     QString lastError_;
     QString failureDetail_;  // the host, database or column a message names
+    // Why open() failed, so that the calls after it say so too.
+    Failure openFailure_ = Failure::None;
+    QString openError_;
+    QString openDetail_;
 };

@@ -80,7 +80,7 @@ FileNumberForm fileNumberForm(const QString &table, const QString &column) {
         {QStringLiteral("金额"), FileNumberForm::AsStored},
         {QStringLiteral("价格"), FileNumberForm::Price},
         {QStringLiteral("单价"), FileNumberForm::Price},
-        {QStringLiteral("进价"), FileNumberForm::Price},
+        {QStringLiteral("进价"), FileNumberForm::Cost},
     };
     Q_UNUSED(table);
     return byColumn.value(column, FileNumberForm::Plain);

@@ -28,6 +28,8 @@ enum class FileNumberForm {
     AsStored,  // a text column the program writes money into with two
                // decimals, or a number as typed: the server's text as it is
     Price,     // a catalog price as typed: no trailing zeros (0.035, 12.5)
+    Cost,      // a purchase price the program writes as money (9.50), with
+               // more decimals only when it has them (0.035)
 };
 FileNumberForm fileNumberForm(const QString &table, const QString &column);
 

@@ -543,6 +543,8 @@ Tokens nameResultColumns(const Tokens &input) {
         if (!columnName(tokens, from, last + 1).isEmpty()) continue;
         if (tokens.at(last).text == u'*') continue;
         QString text = trimmedText(tokens, from, last + 1);
+        // The server keeps 63 bytes of a name: a longer text is not named.
+        if (text.toUtf8().size() > 63) continue;
         text.replace(u'"', QStringLiteral("\"\""));
         tokens.insert(last + 1, Token{Kind::QuotedName, QStringLiteral(" as \"") + text + u'"', 0});
     }

@@ -298,9 +298,12 @@ void ServerEngineTest::connectionFailuresSayWhy() {
     QVERIFY2(db.failureReason().contains(reason),
              qPrintable(db.failureReason() + u" / "_s + db.lastError()));
     // Every call after a failed open fails with it, never as "no rows".
+    const QString reasonOfOpen = db.failureReason();
     const ResultSet rows = db.query(u"select 1"_s);
     QVERIFY(!rows.ok());
+    QCOMPARE(rows.failure(), reasonOfOpen);
     QVERIFY(!db.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"张三"_s}}));
+    QCOMPARE(db.failureReason(), reasonOfOpen);
 }
 
 QTEST_GUILESS_MAIN(ServerEngineTest)
