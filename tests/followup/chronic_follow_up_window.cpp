@@ -313,6 +313,7 @@ void ChronicFollowUpWindowTest::doubleClickOpensTheTrend() {
 }
 
 void ChronicFollowUpWindowTest::unreadableFileIsSaid() {
+    SKIP_ON_SERVER("the database file removed");
     QVERIFY(QFile::remove(run_->databasePath()));
     ChronicFollowUpWindow window;
     QCOMPARE(notices_->lastText(), QStringLiteral("数据库连接失败，请稍后再试！"));

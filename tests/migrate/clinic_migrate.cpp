@@ -127,11 +127,13 @@ class ClinicMigrateTest : public QObject {
         const MigrationResult result = migrate(file, server.conninfo());
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(
-            joined(server.sql(
-                QStringLiteral("select concat_ws(',', count(*), count(疾病名称), max(zdid), "
-                               "sum(length(疾病名称))) from 诊断名称"))),
-            rawSql(file, QStringLiteral("select count(*) || ',' || count(疾病名称) || ',' || "
-                                        "max(ZDID) || ',' || sum(length(疾病名称)) from 诊断名称"))
+            joined(server.sql(QStringLiteral(
+                "select concat_ws(',', count(*), count(疾病名称), max(zdid), "
+                "sum(octet_length(convert_to(疾病名称, 'GB18030')))) from 诊断名称"))),
+            rawSql(file,
+                   QStringLiteral(
+                       "select count(*) || ',' || count(疾病名称) || ',' || "
+                       "max(ZDID) || ',' || sum(length(cast(疾病名称 as blob))) from 诊断名称"))
                 .join(QString()));
     }
 
