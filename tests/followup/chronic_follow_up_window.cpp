@@ -323,6 +323,7 @@ void ChronicFollowUpWindowTest::unreadableFileIsSaid() {
 }
 
 void ChronicFollowUpWindowTest::originalFileStaysAsItWas() {
+    SKIP_ON_SERVER("the file's own table definitions, read with pragma_table_info");
     const QString path = run_->databasePath();
     const QStringList before = followuptest::eightTables(path);
     QVERIFY(before.join(u'\n').contains(QStringLiteral("'赵建国'")));
