@@ -368,6 +368,7 @@ class IncomeStatementTest : public WindowTestCase {
     // A file that cannot be read is said, and no figure stays on show that
     // could be taken for the day's income.
     void unreadableFileIsSaid() {
+        SKIP_ON_SERVER("the database file removed");
         addVisit(u"2024-06-03 09:00:00"_s, u"张三"_s, u"12.50"_s);
         IncomeStatementWindow window;
         QCOMPARE(gridRows(*window.收入明细).size(), 2);

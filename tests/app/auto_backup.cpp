@@ -97,6 +97,7 @@ class AutoBackupTest : public BackupTestCase {
     }
 
     void aCopyADayAtStartAndOneAtEveryClose() {
+        SKIP_ON_SERVER("the automatic copies are copies of the database file");
         NoticeRecorder recorder;
         setAutomaticBackups(true);
         {
@@ -156,6 +157,7 @@ class AutoBackupTest : public BackupTestCase {
         QTest::newRow("earlier the same day") << at(13, 7) << at(13, 9) << false;
     }
     void aStartIsDueOnlyAfter24Hours() {
+        SKIP_ON_SERVER("the automatic copies are copies of the database file");
         QFETCH(QDateTime, newest);
         QFETCH(QDateTime, start);
         QFETCH(bool, made);
@@ -171,6 +173,7 @@ class AutoBackupTest : public BackupTestCase {
     }
 
     void theNewest30AreKeptAndNothingElseIsTouched() {
+        SKIP_ON_SERVER("the automatic copies are copies of the database file");
         // Manual backups and a foreign file beside the automatic folder, and
         // foreign files inside it.
         QVERIFY(QDir().mkpath(folder));
@@ -203,6 +206,7 @@ class AutoBackupTest : public BackupTestCase {
     }
 
     void aCopyThatFailsTheCheckIsRemovedReportedAndPrunesNothing() {
+        SKIP_ON_SERVER("the automatic copies are copies of the database file");
         seedCopies(30);
         const QStringList before = folderEntries(autoBackupFolder());
         QStringList checked;
@@ -229,6 +233,7 @@ class AutoBackupTest : public BackupTestCase {
     // copy ends in bounded time, a sound snapshot, and the other desk's
     // writes wait for it instead of failing.
     void aCopyEndsWhileAnotherDeskWritesSteadily() {
+        SKIP_ON_SERVER("the automatic copies are copies of the database file");
         growLiveFile(run->databasePath(), 4000);
         std::atomic<bool> stop{false};
         std::atomic<int> written{0};
@@ -281,6 +286,7 @@ class AutoBackupTest : public BackupTestCase {
     }
 
     void theRealCheckTellsADamagedFile() {
+        SKIP_ON_SERVER("the automatic copies are copies of the database file");
         growLiveFile(run->databasePath(), 2000);
         const QString copy = QDir(home->path()).filePath(QStringLiteral("copy.db"));
         QVERIFY(QFile::copy(run->databasePath(), copy));
@@ -296,6 +302,7 @@ class AutoBackupTest : public BackupTestCase {
     }
 
     void anUnwritableFolderIsNamed() {
+        SKIP_ON_SERVER("the automatic copies are copies of the database file");
         const QString blocker = QDir(home->path()).filePath(QStringLiteral("盘"));
         writeFile(blocker, "a file");
         setBackupFolder(QDir(blocker).filePath(QStringLiteral("门诊数据备份")));
@@ -308,6 +315,7 @@ class AutoBackupTest : public BackupTestCase {
     }
 
     void aTemporaryLeftByAKilledCopyIsCleanedUp() {
+        SKIP_ON_SERVER("the automatic copies are copies of the database file");
         seedCopies(1);
         const QString leftover =
             QDir(autoBackupFolder()).filePath(QStringLiteral(".backup-Ab12Cd.part"));
@@ -322,6 +330,7 @@ class AutoBackupTest : public BackupTestCase {
     }
 
     void killingACopyInTheMiddleHarmsNothing() {
+        SKIP_ON_SERVER("the automatic copies are copies of the database file");
         growLiveFile(run->databasePath(), 30000);
         const QByteArray live = fileBytes(run->databasePath());
         QVERIFY(live.size() > 20 * 1024 * 1024);

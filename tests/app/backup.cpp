@@ -55,6 +55,9 @@ class BackupTest : public BackupTestCase {
     void cleanup() { finishBackupTest(); }
 
     void backupsAreNumberedByWhatTheFolderHolds() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
         addPatient(run->databasePath(), QStringLiteral("张三"));
         QString first;
         QVERIFY(backupDatabase(&first));
@@ -81,6 +84,9 @@ class BackupTest : public BackupTestCase {
     }
 
     void aGapInTheNumberingBlocksNothing() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
         // Three backups today, the middle one removed since: two files, and
         // the counted name _2 is taken. The next free number follows.
         QVERIFY(QDir().mkpath(folder));
@@ -118,6 +124,9 @@ class BackupTest : public BackupTestCase {
         QTest::newRow("live file not a database") << 3 << QStringLiteral("folder");
     }
     void failedBackupWritesNothing() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
         QFETCH(int, situation);
         QFETCH(QString, named);
         switch (situation) {
@@ -151,6 +160,9 @@ class BackupTest : public BackupTestCase {
     }
 
     void restoreSaysWhyTheSafetyCopyFailed() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
         addPatient(run->databasePath(), QStringLiteral("张三"));
         QString copy;
         QVERIFY(backupDatabase(&copy));
@@ -177,6 +189,9 @@ class BackupTest : public BackupTestCase {
     }
 
     void restoreBringsTheCopyBackAndKeepsTheReplacedFile() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
         addPatient(run->databasePath(), QStringLiteral("张三"));
         QString copy;
         QVERIFY(backupDatabase(&copy));
@@ -197,6 +212,9 @@ class BackupTest : public BackupTestCase {
     }
 
     void restoringTheLiveFileOntoItselfKeepsIt() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
         addPatient(run->databasePath(), QStringLiteral("张三"));
         QVERIFY(restoreDatabase(run->databasePath()));
         QCOMPARE(patientNames(run->databasePath()), QStringList{QStringLiteral("张三")});
@@ -219,6 +237,9 @@ class BackupTest : public BackupTestCase {
             << QStringLiteral("damaged.db") << QByteArray("damage");
     }
     void restoreRefusesWhatIsNoClinicDatabase() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
         QFETCH(QString, fileName);
         QFETCH(QByteArray, sql);
         addPatient(run->databasePath(), QStringLiteral("张三"));
@@ -270,6 +291,9 @@ class BackupTest : public BackupTestCase {
                                       << int(NoticeIcon::Exclamation);
     }
     void dialogRestoresAsAPersonWould() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
         QFETCH(bool, goodPath);
         QFETCH(QString, message);
         QFETCH(int, icon);
@@ -312,6 +336,9 @@ class BackupTest : public BackupTestCase {
     }
 
     void cancelClosesWithoutRestoring() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
         NoticeRecorder recorder;
         RestoreDialog dialog;
         dialog.show();

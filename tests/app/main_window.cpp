@@ -146,7 +146,8 @@ class MainWindowTest : public QObject {
                                       "[&B]基础数据", "[&H]帮助"}));
         QCOMPARE(entryTexts(window->菜单基本设置), (QStringList{"诊所信息", "切换医生"}));
         QCOMPARE(entryTexts(window->菜单患者管理), QStringList{"患者资料库"});
-        QCOMPARE(entryTexts(window->菜单门诊记录), (QStringList{"记录查询", "记账本", "收入统计", "慢病随访"}));
+        QCOMPARE(entryTexts(window->菜单门诊记录),
+                 (QStringList{"记录查询", "记账本", "收入统计", "慢病随访"}));
         QCOMPARE(entryTexts(window->菜单基础数据),
                  (QStringList{"药品管理", "药品库存", "检查项目管理", "治疗项目管理",
                               "西药经验方管理", "中药经验方管理"}));
@@ -183,6 +184,7 @@ class MainWindowTest : public QObject {
     }
 
     void backupEntryTellsTheOutcome() {
+        SKIP_ON_SERVER("a copy of the database file, and the file removed");
         QTemporaryDir home;
         const QString folder = home.filePath(QStringLiteral("门诊数据备份"));
         setBackupFolder(folder);

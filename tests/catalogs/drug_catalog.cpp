@@ -451,6 +451,7 @@ class DrugCatalogTest : public WindowTestCase {
     }
 
     void failedWritesAreReported() {
+        SKIP_ON_SERVER("the database file removed");
         addThreeDrugs();
         const QStringList before = storedDrugs();
         drugDialogMode = kDrugAdd;
@@ -519,6 +520,7 @@ class DrugCatalogTest : public WindowTestCase {
     }
 
     void failedDeleteIsReported() {
+        SKIP_ON_SERVER("the database file removed");
         addThreeDrugs();
         DrugCatalogWindow list;
         failWrites(QStringLiteral("delete"));
@@ -534,6 +536,7 @@ class DrugCatalogTest : public WindowTestCase {
     }
 
     void aMissingDatabaseShowsAnEmptyList() {
+        SKIP_ON_SERVER("the database file removed");
         QVERIFY(QFile::remove(databasePath()));
         DrugCatalogWindow list;
         QCOMPARE(list.高级表格2->rowCountWithTitle(), 1);

@@ -313,6 +313,7 @@ void ChronicFollowUpWindowTest::doubleClickOpensTheTrend() {
 }
 
 void ChronicFollowUpWindowTest::unreadableFileIsSaid() {
+    SKIP_ON_SERVER("the database file removed");
     QVERIFY(QFile::remove(run_->databasePath()));
     ChronicFollowUpWindow window;
     QCOMPARE(notices_->lastText(), QStringLiteral("数据库连接失败，请稍后再试！"));
@@ -322,6 +323,7 @@ void ChronicFollowUpWindowTest::unreadableFileIsSaid() {
 }
 
 void ChronicFollowUpWindowTest::originalFileStaysAsItWas() {
+    SKIP_ON_SERVER("the file's own table definitions, read with pragma_table_info");
     const QString path = run_->databasePath();
     const QStringList before = followuptest::eightTables(path);
     QVERIFY(before.join(u'\n').contains(QStringLiteral("'赵建国'")));

@@ -352,6 +352,7 @@ void FollowUpListTest::searchByNameOrPinyin() {
 }
 
 void FollowUpListTest::unreadableFileIsNoEmptyList() {
+    SKIP_ON_SERVER("the database file removed");
     QVERIFY(QFile::remove(run_->databasePath()));
     QVERIFY(!loadFollowUps(QString()).ok);
     QVERIFY(!loadPatientVitals(1).ok);

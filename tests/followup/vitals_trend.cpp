@@ -209,6 +209,7 @@ void VitalsTrendTest::patientOrFileNotThere() {
     // No dialog opens (it would wait here for the user); a notice says why.
     VitalsTrendDialog::openFor(hid + 1, nullptr);
     QCOMPARE(notices_->lastText(), QStringLiteral("该患者已不在患者资料库中，无法显示趋势！"));
+    SKIP_ON_SERVER("the database file removed");
     QVERIFY(QFile::remove(run_->databasePath()));
     VitalsTrendDialog::openFor(hid, nullptr);
     QCOMPARE(notices_->lastText(), QStringLiteral("数据库连接失败，请稍后再试！"));

@@ -127,11 +127,13 @@ class ClinicMigrateTest : public QObject {
         const MigrationResult result = migrate(file, server.conninfo());
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(
-            joined(server.sql(
-                QStringLiteral("select concat_ws(',', count(*), count(疾病名称), max(zdid), "
-                               "sum(length(疾病名称))) from 诊断名称"))),
-            rawSql(file, QStringLiteral("select count(*) || ',' || count(疾病名称) || ',' || "
-                                        "max(ZDID) || ',' || sum(length(疾病名称)) from 诊断名称"))
+            joined(server.sql(QStringLiteral(
+                "select concat_ws(',', count(*), count(疾病名称), max(zdid), "
+                "sum(octet_length(convert_to(疾病名称, 'GB18030')))) from 诊断名称"))),
+            rawSql(file,
+                   QStringLiteral(
+                       "select count(*) || ',' || count(疾病名称) || ',' || "
+                       "max(ZDID) || ',' || sum(length(cast(疾病名称 as blob))) from 诊断名称"))
                 .join(QString()));
     }
 
@@ -269,6 +271,26 @@ class ClinicMigrateTest : public QObject {
                  QStringList{QStringLiteral("别人的数据")});
         QCOMPARE(server.sql(QStringLiteral("select count(*) from 患者资料库")),
                  QStringList{QStringLiteral("0")});
+    }
+
+    // On a clinic's server the migration runs as the database's owner, who
+    // is no superuser; the tables are then that owner's.
+    void worksAsAnOwnerThatIsNoSuperuser() {
+        const QString file = run_->databasePath();
+        rawSql(file, QStringLiteral("insert into 患者资料库 (HID, 姓名) values (4, '张三')"));
+        TestServerDatabase server;
+        const QString role = server.name() + QStringLiteral("_owner");
+        server.sql(
+            QStringLiteral("create role %1 login nosuperuser nocreatedb nocreaterole").arg(role));
+        server.sql(QStringLiteral("alter database %1 owner to %2").arg(server.name(), role));
+        const MigrationResult result =
+            migrate(file, server.conninfo() + QStringLiteral(" user=") + role);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(server.sql(QStringLiteral("select tableowner from pg_tables where tablename = "
+                                           "'患者资料库'")),
+                 QStringList{role});
+        QCOMPARE(server.sql(QStringLiteral("select 姓名 from 患者资料库")),
+                 QStringList{QStringLiteral("张三")});
     }
 
     void saysWhyItCannotStart() {

@@ -235,6 +235,7 @@ class PatientRegisterTest : public WindowTestCase {
     }
 
     void addDialogKeepsTheFormWhenTheFileIsGone() {
+        SKIP_ON_SERVER("the database file removed");
         PatientAddDialog dialog(nullptr);
         typeText(dialog.编辑框姓名, QStringLiteral("张三"));
         QVERIFY(QFile::remove(databasePath()));
@@ -353,6 +354,7 @@ class PatientRegisterTest : public WindowTestCase {
     }
 
     void aMissingDatabaseShowsAnEmptyList() {
+        SKIP_ON_SERVER("the database file removed");
         QVERIFY(QFile::remove(databasePath()));
         PatientListWindow list;
         QCOMPARE(list.高级表格1->rowCountWithTitle(), 1);

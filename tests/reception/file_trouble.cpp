@@ -190,6 +190,7 @@ void FileTroubleTest::openedOnAnUnreadableFile_data() {
 }
 
 void FileTroubleTest::openedOnAnUnreadableFile() {
+    SKIP_ON_SERVER("the file held by another program or overwritten with junk");
     QFETCH(QString, trouble);
     QFETCH(QString, reason);
     const QString good = databasePath() + u".good"_s;
@@ -239,6 +240,7 @@ void FileTroubleTest::openedOnAnUnreadableFile() {
 }
 
 void FileTroubleTest::keystrokeOnAHeldFileGivesUpAtOnce() {
+    SKIP_ON_SERVER("the file held by another program");
     ReceptionWindow w;
     w.show();
     bindAndDiagnose(w, u"张三"_s);
@@ -294,6 +296,7 @@ void FileTroubleTest::keystrokeOnAHeldFileGivesUpAtOnce() {
 // said, and the page's boxes do not keep the drug picked before under the
 // new id.
 void FileTroubleTest::aDrugThatCannotBeReadIsSaidSo() {
+    SKIP_ON_SERVER("the file held by another program");
     ReceptionWindow w;
     w.show();
     auto *western = w.findChild<WesternPage *>();
@@ -321,6 +324,7 @@ void FileTroubleTest::aDrugThatCannotBeReadIsSaidSo() {
 }
 
 void FileTroubleTest::aVisitThatCannotBeReadIsNotShownEmpty() {
+    SKIP_ON_SERVER("the file overwritten with junk");
     rawSql(databasePath(),
            u"insert into 接诊记录 (日期, 姓名, 初步诊断, 删除) values "
            u"('2024-06-15 09:00:00', '李四', '感冒', '假')"_s);
@@ -363,6 +367,7 @@ void FileTroubleTest::restoreBehindTheWindowsBack_data() {
 }
 
 void FileTroubleTest::restoreBehindTheWindowsBack() {
+    SKIP_ON_SERVER("the file replaced by a copy");
     QFETCH(QString, patientThere);
     QFETCH(QString, drugThere);
     QFETCH(QString, message);

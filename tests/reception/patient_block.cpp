@@ -117,6 +117,7 @@ class PatientBlockTest : public ReceptionTestCase {
     // A keystroke in 姓名 opens the file once, whatever its lookup causes:
     // unbinding, or binding with the history, the pinyin and the chronic line.
     void aKeystrokeOpensTheFileOnce() {
+        SKIP_ON_SERVER("counts the connections SQLite opens");
         const qint64 hid = addPatient(
             {QStringLiteral("李四"), QStringLiteral("男"), QStringLiteral("1950-03-01")});
         addVisit(hid, QStringLiteral("2024-05-01 09:00:00"), QStringLiteral("高血压"));

@@ -374,6 +374,7 @@ void VisitSaveTest::failedSaveChangesNothing_data() {
 }
 
 void VisitSaveTest::failedSaveChangesNothing() {
+    SKIP_ON_SERVER("the file moved away or held by another program");
     QFETCH(QString, fault);
     QFETCH(QString, reason);
     const qint64 drug = addDrug(u"阿莫西林胶囊"_s, u"中西成药"_s, 4.0);

@@ -296,6 +296,7 @@ class VisitRecordsTest : public WindowTestCase {
         QTest::newRow("file gone meanwhile") << true;
     }
     void medicalRecordOfUnreadableVisitIsNotPrinted() {
+        SKIP_ON_SERVER("the database file moved away");
         QFETCH(bool, fileGone);
         addVisit(QStringLiteral("2024-06-10 09:00:00"), QStringLiteral("甲"));
         const qint64 gone = addVisit(QStringLiteral("2024-06-11 09:00:00"), QStringLiteral("乙"));

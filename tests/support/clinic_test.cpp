@@ -21,6 +21,7 @@
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
 #include "db/database_file.h"
+#include "db/pg_engine.h"
 
 namespace {
 
@@ -174,7 +175,11 @@ TestRunDirectory::TestRunDirectory() {
 TestRunDirectory::~TestRunDirectory() {
     setRunDirectory(QString());
     if (liveRun == this) liveRun = nullptr;
-    if (server_) qunsetenv(kDatabaseVariable);
+    if (!server_) return;
+    qunsetenv(kDatabaseVariable);
+    // The program keeps idle connections for the next user action; they go
+    // before their database does.
+    PgEngine::closeIdleConnections();
 }
 
 QString TestRunDirectory::databasePath() const {
