@@ -10,9 +10,13 @@
 #include "core/process_values.h"
 #include "db/clinic_database.h"
 #include "list_reading.h"
+#include "report/list_report.h"
+#include "report/report_document.h"
 #include "stock/stock_queries.h"
 #include "stock/windows/drug_stock_window.h"
 #include "ui/list_grid.h"
+#include "ui/picture_button.h"
+#include "ui/report_preview.h"
 #include "window_test_case.h"
 
 using stock::StockFilter;
@@ -130,6 +134,19 @@ class IncrementalStockTest : public WindowTestCase {
         QCOMPARE(shownRows(grid), full);
         QCOMPARE(shownColours(grid), expectedColours(full));
         QCOMPARE(window.标签合计->text(), QStringLiteral("共 %1 种药品").arg(full.size()));
+    }
+
+    // The print of a list still reading holds every drug of it.
+    void printWhileReadingHasEveryDrug() {
+        DrugStockWindow window;
+        QVERIFY(window.高级表格1->tableModel()->isReading());
+        int records = -1;
+        setReportShowHandler([&](ReportDocument &document) {
+            QVERIFY(document.pageCount() > 1);
+            records = static_cast<ListReport &>(document).recordCount();
+        });
+        QTest::mouseClick(window.超级按钮打印机, Qt::LeftButton);
+        QCOMPARE(records, kSeededDrugs);
     }
 
     // A drug the doctor was at stays under the cursor when the list is read
