@@ -1,5 +1,6 @@
 // The reception window's right-hand list (templates or catalogue items, by
-// page) and today's visits read their rows a piece at a time: the first rows
+// page), today's visits and the patient picker read their rows a piece at a
+// time: the first rows
 // show at once, and once every row is in each list holds exactly what a full
 // read of its query gives. A page changed while the last one still reads
 // shows only the new page's rows.
@@ -10,8 +11,10 @@
 #include "db/clinic_database.h"
 #include "list_reading.h"
 #include "reception/page_support.h"
+#include "reception/patient_pick_dialog.h"
 #include "reception/reception_queries.h"
 #include "reception/reception_window.h"
+#include "reception/signal_field.h"
 #include "reception/template_store.h"
 #include "ui/list_grid.h"
 #include "window_test_case.h"
@@ -48,6 +51,11 @@ void seedLists() {
                         "'2024-06-15 ' || printf('%02d:%02d:00', 8 + i % 10, i % 60) end, i, "
                         "'张三' || i, '上呼吸道感染' || i, "
                         "case when i % 7 = 0 then '真' else '假' end from n"));
+    seed(QStringLiteral("患者资料库 (姓名, 性别, 生日, 住址, 拼音简码)") + numbers +
+         QStringLiteral("select case i % 500 when 0 then '郑宝' || i else '张三' || i end, "
+                        "case i % 2 when 0 then '男' else '女' end, '1960-01-02', "
+                        "'南岭村' || (i % 9) || '组', case i % 500 when 0 then 'zb' else 'zs' "
+                        "end from n"));
 }
 
 // The rows of a page's right-hand list: its key and its name.
@@ -131,6 +139,39 @@ class IncrementalReceptionListsTest : public WindowTestCase {
         reception::fillRightList(&grid, nullptr, next);
         waitForTheRest(grid);
         QCOMPARE(shownRows(grid), fullRightList(next));
+    }
+
+    // The picker lists every patient the search finds, its first rows at
+    // once; nine or more narrow the address for the scroll bar.
+    void patientPicker_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("reading");
+        QTest::addColumn<int>("addressWidth");
+        QTest::newRow("many") << QStringLiteral("张") << true << 190;
+        QTest::newRow("three") << QStringLiteral("郑") << false << 205;
+    }
+    void patientPicker() {
+        QFETCH(QString, search);
+        QFETCH(bool, reading);
+        QFETCH(int, addressWidth);
+        SignalField picked;
+        PatientPickDialog dialog(search, &picked);
+        const ListGrid &grid = *dialog.高级表格1;
+        QCOMPARE(grid.tableModel()->isReading(), reading);
+        // The first screen: the nine rows read for the width and one piece.
+        if (reading) QCOMPARE(grid.tableModel()->dataRowCount(), 9 + TableModel::kFirstRows);
+        QCOMPARE(grid.gridColumnWidth(4), addressWidth);
+        waitForTheRest(grid);
+        const QVector<QStringList> full =
+            list_reading::fullRead(reception::patientSearchSql(search), [](const ResultSet &rows) {
+                QVector<TableModel::CellFunction> cells;
+                for (const char16_t *name : {u"HID", u"姓名", u"性别", u"生日", u"住址"})
+                    cells << [column = rows.columnIndex(QString::fromUtf16(name))](
+                                 const ResultSet &r, int row) { return r.text(row, column); };
+                return cells;
+            });
+        QVERIFY(!full.isEmpty());
+        QCOMPARE(shownRows(grid), full);
     }
 
     // The window opens on the western templates and today's visits, newest
