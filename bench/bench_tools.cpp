@@ -184,4 +184,70 @@ Result measure(const QString &path, const QString &sql, const QStringList &shown
     return r;
 }
 
+Result measure(const QString &path, const QString &sql, const QStringList &shown,
+               const std::function<ListGrid &()> &open, const std::function<void()> &close) {
+    std::vector<double> raw, first, full;
+    Result r;
+    qint64 sink = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        raw.push_back(milliseconds([&] { sink += rawRead(path, sql, shown, &r.rows); }));
+        first.push_back(milliseconds([&] { sink += open().viewport()->grab().width(); }));
+        close();
+        ListGrid *grid = nullptr;
+        full.push_back(milliseconds([&] {
+            grid = &open();
+            sink += grid->viewport()->grab().width();
+            grid->tableModel()->finishReading();
+            sink += bench::readShownCells(*grid);
+        }));
+        if (grid->rowCountWithTitle() != r.rows + 1)
+            qFatal("the window lists %d rows, the floor %d", grid->rowCountWithTitle() - 1, r.rows);
+        close();
+    }
+    if (sink == 0) qFatal("nothing was read");
+    r.raw = median(raw);
+    r.first = median(first);
+    r.full = median(full);
+    return r;
+}
+
+qint64 rawReadAll(const QString &path, const QStringList &sqls, int *rows,
+                  const std::function<void(sqlite3 *)> &onOpen) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        qFatal("raw open failed");
+    installClinicLike(db);
+    if (onOpen) onOpen(db);
+    qint64 sum = 0;
+    *rows = 0;
+    for (const QString &sql : sqls) {
+        const QByteArray bytes = gb18030::encode(sql);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
+            SQLITE_OK)
+            qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const char *text =
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                const int length = sqlite3_column_bytes(statement, c);
+                sum += text ? gb18030::decode(text, length).size() : 0;
+            }
+            ++*rows;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return sum;
+}
+
+QString goal(double value, double limit, const char *comparison) {
+    const bool met = QByteArray(comparison) == "<" ? value < limit : value <= limit;
+    return QStringLiteral("  (goal %1 %2 %3)")
+        .arg(QLatin1String(comparison), QString::number(limit),
+             met ? QStringLiteral("met") : QStringLiteral("NOT met"));
+}
+
 }  // namespace bench
