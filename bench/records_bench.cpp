@@ -4,8 +4,9 @@
 //   records_bench [visits]     (default 100 000; try 1000000)
 //
 // Floor ("raw"): a bare sqlite3 connection with the clinic's own LIKE
-// registered on it, the window's very SQL text (GB18030), every row stepped
-// and every shown cell copied out and decoded into a QString.
+// registered on it, the window's very SQL text (GB18030), every row stepped,
+// every stored cell the list shows copied out and decoded into a QString, and
+// the key it keeps in a hidden column read.
 // Program: the window's own load operation (runQuery / loadList).
 //  - first screen: the load returning and the list painted once;
 //  - full load: the same, then the reader read to its end and every shown
@@ -100,9 +101,8 @@ int main(int argc, char *argv[]) {
         const QString sql = records::keyOrderedSql(db, window.querySql());
         db.close();
         out << "  the window reads: " << sql << "\n";
-        const Result whole = measure(
-            path, sql, records::visitListColumnNames(), [&] { window.runQuery(); },
-            *window.高级表格1);
+        const Result whole = measure(path, sql, records::visitListColumnNames(),
+                                     [&] { window.runQuery(); }, *window.高级表格1, {u"JZID"_s});
         report(out, u"visit records, whole history"_s, whole, visits);
         const qint64 peak = residentKilobytes("VmHWM:"), now = residentKilobytes("VmRSS:");
         out << "  resident memory now " << now / 1024 << " MB, peak " << peak / 1024 << " MB"

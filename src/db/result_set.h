@@ -31,6 +31,8 @@ class ResultSet {
 
     // Random access: 0-based row and column. NULL reads as "", 0, 0.0.
     QString text(int row, int column) const;
+    // The same text added onto the end of to (nothing for NULL).
+    void appendText(int row, int column, QString &to) const;
     qint64 integer(int row, int column) const;
     double real(int row, int column) const;
     bool isNull(int row, int column) const;
