@@ -24,6 +24,12 @@ class ResultSet {
     bool complete() const { return complete_; }
 
     int rowCount() const { return rowCount_; }
+    // The rows of the whole query: rowCount() once complete, before that the
+    // count a RowReader made beside its reading, -1 while unknown.
+    int knownRowCount() const {
+        if (complete_) return rowCount_;
+        return countedRows_ >= rowCount_ ? countedRows_ : -1;
+    }
     int columnCount() const { return int(columnNames_.size()); }
     const QStringList &columnNames() const { return columnNames_; }
     // 0-based index of a column, its name compared without letter case; -1 if none.
@@ -60,6 +66,7 @@ class ResultSet {
     bool complete_ = true;
     QString failure_;
     int rowCount_ = 0;
+    int countedRows_ = -1;
     int current_ = -1;
     QStringList columnNames_;
     QHash<QString, int> columnByFoldedName_;

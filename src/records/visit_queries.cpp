@@ -111,9 +111,10 @@ QVector<TableModel::CellFunction> visitCells(const ResultSet &rows) {
               systolic = at(u"收缩压"), diastolic = at(u"舒张压"), paid = at(u"实际入账");
     QVector<TableModel::CellFunction> cells(kVisitColumnCount);
     // Counted down: the newest visit, listed first, carries the count, known
-    // once every row is read.
+    // once the count made beside the reading arrives, or the last row is read.
     cells[kNumber] = [](const ResultSet &r, int row) {
-        return r.complete() ? QString::number(r.rowCount() - row) : QString();
+        const int count = r.knownRowCount();
+        return count >= 0 ? QString::number(count - row) : QString();
     };
     cells[kVisitId] = plain(at(u"JZID"));
     cells[kVisitTime] = [date](const ResultSet &r, int row) {
