@@ -82,6 +82,9 @@ int RowReader::readSome(int maxRows) {
 }
 
 void RowReader::readToEnd() {
+    // Every row is wanted now: a count beside would only take the time of
+    // the reading.
+    stopCounting();
     while (!atEnd()) readSome(4096);
 }
 
