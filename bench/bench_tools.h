@@ -55,7 +55,10 @@ QString freshDatabase(const QTemporaryDir &dir);
 constexpr int kRounds = 5;
 
 // The floor once: the sum of the decoded texts' lengths; *rows gets the rows.
-qint64 rawRead(const QString &path, const QString &sql, const QStringList &shown, int *rows);
+// The columns of kept are read; those of them not in hidden are decoded too:
+// a key the list keeps in a hidden column is copied, never shown.
+qint64 rawRead(const QString &path, const QString &sql, const QStringList &kept, int *rows,
+               const QStringList &hidden = {});
 
 struct Result {
     int rows = 0;
@@ -64,8 +67,8 @@ struct Result {
 // first: load() returning and the list painted once; full: the same, then
 // the list read to its end and every shown cell of every row worked out.
 // Ends the run when the list and the floor differ in their rows.
-Result measure(const QString &path, const QString &sql, const QStringList &shown,
-               const std::function<void()> &load, ListGrid &grid);
+Result measure(const QString &path, const QString &sql, const QStringList &kept,
+               const std::function<void()> &load, ListGrid &grid, const QStringList &hidden = {});
 
 // The same for a list that comes with a window made anew for each load (a
 // picker dialog): open() makes it, loads it and hands back its grid;

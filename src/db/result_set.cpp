@@ -103,6 +103,12 @@ QString ResultSet::text(int row, int column) const {
     return bytes ? gb18030::decode(bytes, length) : QString();
 }
 
+void ResultSet::appendText(int row, int column, QString &to) const {
+    int length = 0;
+    if (const char *bytes = cellBytes(row, column, &length))
+        gb18030::appendDecoded(to, bytes, length);
+}
+
 bool ResultSet::isNull(int row, int column) const {
     int length = 0;
     return cellBytes(row, column, &length) == nullptr;
