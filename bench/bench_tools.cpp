@@ -25,9 +25,12 @@ QString ms(double value, int decimals) {
 qint64 readShownCells(const ListGrid &grid) {
     qint64 sum = 0;
     const TableModel *model = grid.tableModel();
+    // Which columns show is asked once, as a print lays out its columns once.
+    std::vector<int> shown;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!grid.isColumnHidden(c)) shown.push_back(c);
     for (int r = 0; r < model->dataRowCount(); ++r)
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (!grid.isColumnHidden(c)) sum += model->text(r, c).size();
+        for (int c : shown) sum += model->text(r, c).size();
     return sum;
 }
 
@@ -96,7 +99,8 @@ qint64 rawScan(const QString &path, const QString &sql, int *rows, int rowLimit,
 }
 
 // The floor: same SQL, same LIKE, every shown stored cell decoded.
-qint64 rawRead(const QString &path, const QString &sql, const QStringList &shown, int *rows) {
+qint64 rawRead(const QString &path, const QString &sql, const QStringList &kept, int *rows,
+               const QStringList &hidden) {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
@@ -107,10 +111,12 @@ qint64 rawRead(const QString &path, const QString &sql, const QStringList &shown
     if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
         SQLITE_OK)
         qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
-    std::vector<int> columns;
+    std::vector<int> columns, keys;
     for (int c = 0; c < sqlite3_column_count(statement); ++c) {
         const char *name = sqlite3_column_name(statement, c);
-        if (shown.contains(gb18030::decode(name, qsizetype(qstrlen(name))))) columns.push_back(c);
+        const QString decoded = gb18030::decode(name, qsizetype(qstrlen(name)));
+        if (!kept.contains(decoded)) continue;
+        (hidden.contains(decoded) ? keys : columns).push_back(c);
     }
     qint64 sum = 0;
     *rows = 0;
@@ -119,6 +125,11 @@ qint64 rawRead(const QString &path, const QString &sql, const QStringList &shown
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
             const int length = sqlite3_column_bytes(statement, c);
             sum += text ? gb18030::decode(text, length).size() : 0;
+        }
+        for (int c : keys) {
+            const auto *text = sqlite3_column_text(statement, c);
+            const int length = sqlite3_column_bytes(statement, c);
+            sum += length + (text && length ? text[length - 1] : 0);
         }
         ++*rows;
     }
@@ -157,13 +168,13 @@ void resetPeak() {
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
-Result measure(const QString &path, const QString &sql, const QStringList &shown,
-               const std::function<void()> &load, ListGrid &grid) {
+Result measure(const QString &path, const QString &sql, const QStringList &kept,
+               const std::function<void()> &load, ListGrid &grid, const QStringList &hidden) {
     std::vector<double> raw, first, full;
     Result r;
     qint64 sink = 0;
     for (int round = 0; round < kRounds; ++round) {
-        raw.push_back(milliseconds([&] { sink += rawRead(path, sql, shown, &r.rows); }));
+        raw.push_back(milliseconds([&] { sink += rawRead(path, sql, kept, &r.rows, hidden); }));
         first.push_back(milliseconds([&] {
             load();
             sink += grid.viewport()->grab().width();
@@ -182,6 +193,72 @@ Result measure(const QString &path, const QString &sql, const QStringList &shown
     r.first = median(first);
     r.full = median(full);
     return r;
+}
+
+Result measure(const QString &path, const QString &sql, const QStringList &shown,
+               const std::function<ListGrid &()> &open, const std::function<void()> &close) {
+    std::vector<double> raw, first, full;
+    Result r;
+    qint64 sink = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        raw.push_back(milliseconds([&] { sink += rawRead(path, sql, shown, &r.rows); }));
+        first.push_back(milliseconds([&] { sink += open().viewport()->grab().width(); }));
+        close();
+        ListGrid *grid = nullptr;
+        full.push_back(milliseconds([&] {
+            grid = &open();
+            sink += grid->viewport()->grab().width();
+            grid->tableModel()->finishReading();
+            sink += bench::readShownCells(*grid);
+        }));
+        if (grid->rowCountWithTitle() != r.rows + 1)
+            qFatal("the window lists %d rows, the floor %d", grid->rowCountWithTitle() - 1, r.rows);
+        close();
+    }
+    if (sink == 0) qFatal("nothing was read");
+    r.raw = median(raw);
+    r.first = median(first);
+    r.full = median(full);
+    return r;
+}
+
+qint64 rawReadAll(const QString &path, const QStringList &sqls, int *rows,
+                  const std::function<void(sqlite3 *)> &onOpen) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        qFatal("raw open failed");
+    installClinicLike(db);
+    if (onOpen) onOpen(db);
+    qint64 sum = 0;
+    *rows = 0;
+    for (const QString &sql : sqls) {
+        const QByteArray bytes = gb18030::encode(sql);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
+            SQLITE_OK)
+            qFatal("raw prepare failed: %s", sqlite3_errmsg(db));
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                const char *text =
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                const int length = sqlite3_column_bytes(statement, c);
+                sum += text ? gb18030::decode(text, length).size() : 0;
+            }
+            ++*rows;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return sum;
+}
+
+QString goal(double value, double limit, const char *comparison) {
+    const bool met = QByteArray(comparison) == "<" ? value < limit : value <= limit;
+    return QStringLiteral("  (goal %1 %2 %3)")
+        .arg(QLatin1String(comparison), QString::number(limit),
+             met ? QStringLiteral("met") : QStringLiteral("NOT met"));
 }
 
 }  // namespace bench

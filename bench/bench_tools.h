@@ -55,7 +55,10 @@ QString freshDatabase(const QTemporaryDir &dir);
 constexpr int kRounds = 5;
 
 // The floor once: the sum of the decoded texts' lengths; *rows gets the rows.
-qint64 rawRead(const QString &path, const QString &sql, const QStringList &shown, int *rows);
+// The columns of kept are read; those of them not in hidden are decoded too:
+// a key the list keeps in a hidden column is copied, never shown.
+qint64 rawRead(const QString &path, const QString &sql, const QStringList &kept, int *rows,
+               const QStringList &hidden = {});
 
 struct Result {
     int rows = 0;
@@ -64,8 +67,26 @@ struct Result {
 // first: load() returning and the list painted once; full: the same, then
 // the list read to its end and every shown cell of every row worked out.
 // Ends the run when the list and the floor differ in their rows.
+Result measure(const QString &path, const QString &sql, const QStringList &kept,
+               const std::function<void()> &load, ListGrid &grid, const QStringList &hidden = {});
+
+// The same for a list that comes with a window made anew for each load (a
+// picker dialog): open() makes it, loads it and hands back its grid;
+// close(), untimed, lets it go.
 Result measure(const QString &path, const QString &sql, const QStringList &shown,
-               const std::function<void()> &load, ListGrid &grid);
+               const std::function<ListGrid &()> &open, const std::function<void()> &close);
+
+// The floor of a window that reads several queries on one connection (the
+// income statement's pages): one bare connection with the clinic's LIKE and
+// whatever onOpen registers (money_cents), each query stepped to its end and
+// every column of every row copied out and decoded. The sum of the decoded
+// texts' lengths; *rows gets the rows of all the queries.
+qint64 rawReadAll(const QString &path, const QStringList &sqls, int *rows,
+                  const std::function<void(sqlite3 *)> &onOpen = {});
+
+// "  (goal <= 0.1 met)": a measured value against its goal, for the goal
+// lines the benchmarks print.
+QString goal(double value, double limit, const char *comparison);
 
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when unknown.
 qint64 residentKilobytes(const char *field);

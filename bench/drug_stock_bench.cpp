@@ -4,14 +4,16 @@
 //
 //   drug_stock_bench [drugs] [ledger rows] [visits]
 //
-// (1) The stock window's list: raw = open, prepare the window's own query,
-//     step every row, read every column's bytes, close; program = the
-//     window reloading its list (open, query, close, grid, cursor), for
-//     every filter.
+// (1) The stock window's list against the honest floor of bench::measure,
+//     for every filter: the window's own SQL on a bare connection with the
+//     clinic's LIKE, every row stepped and every shown stored cell decoded;
+//     the window's first screen (its reload returning and the list painted)
+//     and its full load (then read to the end, every shown cell worked
+//     out); interleaved rounds, medians.
 // (2) What the ledger adds to saving one visit of 6 western and 8 herbal
 //     lines: the same save with and without its 发药 rows, taking turns,
 //     and the ledger writes in raw sqlite3 statements.
-// The list runs five times, the best run counts; the saves 200 times each.
+// The saves run 200 times each.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -300,34 +302,33 @@ int main(int argc, char *argv[]) {
         << " ledger rows, " << visits << " visits in " << timer.elapsed() << " ms\n";
     out.flush();
 
-    // (1) The stock window's list.
+    // (1) The stock window's list against the honest floor.
     DrugStockWindow window;
-    out << "\nstock window list (best of " << bench::kRuns << ")\n"
-        << "  filter     rows      raw sqlite3    window load   ratio   load+read cells\n";
-    bool listGoalsMet = true;
+    window.resize(1366, 728);
+    // The floor decodes the stored cells the list's cells are made of; the
+    // key column is hidden.
+    QStringList shown = DrugStockWindow::listColumnNames();
+    shown.removeAll(u"YID"_s);
+    out << "\nstock window list, medians of " << bench::kRounds << " interleaved rounds\n"
+        << "  filter     rows      raw floor   first screen   full load   first/raw   "
+           "full/raw\n";
     for (const stock::StockFilter filter :
          {stock::StockFilter::All, stock::StockFilter::BelowLevel, stock::StockFilter::NearExpiry,
           stock::StockFilter::Expired}) {
         const QString sql = stock::stockListSql(QString(), filter, kToday);
-        int rawRows = 0;
-        const double raw = bench::bestMilliseconds([&] { bench::rawScan(path, sql, &rawRows); });
-        const double load = bench::bestMilliseconds([&] { window.loadList(QString(), filter); });
-        const double loadRead = bench::bestMilliseconds([&] {
-            window.loadList(QString(), filter);
-            bench::readShownCells(*window.高级表格1);
-        });
-        const int listed = window.高级表格1->rowCountWithTitle() - 1;
-        if (listed != rawRows) qFatal("the window lists %d rows, raw %d", listed, rawRows);
-        const double ratio = load / raw;
-        listGoalsMet = listGoalsMet && ratio <= 1.5 && load < 1000;
+        const bench::Result r = bench::measure(
+            path, sql, shown, [&] { window.loadList(QString(), filter); }, *window.高级表格1);
         out << "  " << stock::stockFilterText(filter).leftJustified(4, u'　') << "  "
-            << QString::number(listed).rightJustified(6) << "   " << ms(raw, 1).rightJustified(11)
-            << "   " << ms(load, 1).rightJustified(11) << "   " << QString::number(ratio, 'f', 2)
-            << "   " << ms(loadRead, 1).rightJustified(11) << "\n";
+            << QString::number(r.rows).rightJustified(6) << "   " << ms(r.raw, 1).rightJustified(11)
+            << "   " << ms(r.first, 1).rightJustified(11) << "   "
+            << ms(r.full, 1).rightJustified(9) << "   "
+            << QString::number(r.first / r.raw, 'f', 3).rightJustified(9) << "   "
+            << QString::number(r.full / r.raw, 'f', 3).rightJustified(8)
+            << bench::goal(r.full / r.raw, 1.1, "<=") << "\n";
         out.flush();
     }
-    out << "goal: window / raw at most 1.50 and under 1 s -> " << (listGoalsMet ? "met" : "NOT met")
-        << "\n";
+    out << "  (the list is one row a drug, summed over the whole ledger before its first row:\n"
+           "   its first screen waits for the sums, not for the rows)\n";
 
     // (2) What the ledger adds to a save. The two saves take turns so that a
     // busy disk weighs on both alike.

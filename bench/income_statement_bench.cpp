@@ -1,23 +1,29 @@
-// How fast the income statement sums one year of 100 000 visits, against the
-// same aggregation in a plain sqlite3 loop in the same run.
+// The income statement window against an honest floor, in the same run:
 //
-//   income_statement_bench [visits]
+//   income_statement_bench [visits]     (default 100 000; try 1000000)
 //
 // The visits are spread over one year; one in twelve owes, and every other
 // owing visit is settled through the book of unpaid fees on a later day, so
 // that 还款记录 holds a few thousand rows.
 //
-// (a) raw, SQLite's arithmetic: open, prepare the statement's SQL with every
-//     amount read as cast(round(x * 100) as integer), step every row, read
-//     every column's bytes, close;
-// (b) raw, the program's SQL: the same with money_cents in place (the exact
-//     reading the program uses), registered on the raw connection;
-// (c) program: ClinicDatabase open, the statement's query, its rows into the
-//     day figures, close;
-// (d) the window's 统计: all three pages (statement, drugs dispensed, debts
-//     by age) read and shown with their charts, against the raw loop over
-//     the five queries behind them.
-// Each is run five times; the best run counts.
+// Floor ("raw"): one bare sqlite3 connection with the clinic's LIKE and
+// money_cents registered on it, the window's very five queries (the income by
+// day, the western and the herbal prescriptions of the range, the debts by
+// age and the patients owing most), every row stepped and every column
+// copied out and decoded into a QString.
+// Program: the window's 统计 (runStatement): the five queries read in one
+// transaction, the prescriptions added up, the four lists and both charts
+// filled:
+//  - first screen: 统计 returning and the shown page painted once;
+//  - full load: the same, then every shown cell of the four lists worked out.
+// The window's lists are sums (one row per day, per drug, per band), so its
+// first screen waits for every sum: the sums, not the rows, are what it
+// reads. Rounds are interleaved (raw, first screen, full load, raw, ...),
+// five of them; the medians count.
+//
+// Before the rounds, the statement's figures are checked to the cent against
+// the same SQL summed by SQLite's own arithmetic (exact on amounts of two
+// decimals); that reading is a check, not a timing: no window runs it.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -25,8 +31,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <ctime>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "accounts/debt_ageing.h"
 #include "accounts/drug_usage.h"
@@ -104,22 +111,16 @@ int settleHalf(const QString &path) {
     return settled;
 }
 
-// The best of kRuns in processor time, in milliseconds: on a machine busy
-// with other work the wall-clock times above stretch while these do not.
-double bestCpuMilliseconds(const std::function<void()> &run) {
-    double best = 1e300;
-    for (int i = 0; i < bench::kRuns; ++i) {
-        const std::clock_t start = std::clock();
-        run();
-        best = std::min(best, double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
-    }
-    return best;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-QString verdict(double ratio, double ms) {
-    return QString::number(ratio, 'f', 2) + (ratio <= 1.5 && ms < 1000
-                                                 ? u"  (goal 1.50 and under 1 s met)"_s
-                                                 : u"  (goal 1.50 and under 1 s NOT met)"_s);
+double milliseconds(const std::function<void()> &run) {
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace
@@ -150,81 +151,64 @@ int main(int argc, char *argv[]) {
     const QDate firstDay = lastDay.addDays(-options.days);
     setClinicNow(QDateTime(lastDay, QTime(18, 0)));
 
-    // (a), (b), (c): the statement.
+    // The statement's figures against SQLite's own sums.
     const QString sqliteSql = accounts::incomeStatementSql(firstDay, lastDay, kSqliteCents);
-    const QString exactSql = accounts::incomeStatementSql(firstDay, lastDay);
-    int rows = 0, exactRows = 0;
-    qint64 sink = 0;
-    const double raw =
-        bench::bestMilliseconds([&] { sink += bench::rawScan(path, sqliteSql, &rows); });
-    const double rawExact = bench::bestMilliseconds(
-        [&] { sink += bench::rawScan(path, exactSql, &exactRows, 0, installMoneySql); });
     accounts::IncomeStatement statement;
-    const double program = bench::bestMilliseconds([&] {
+    {
         ClinicDatabase db;
         if (!db.open() || !accounts::loadIncomeStatement(db, firstDay, lastDay, &statement))
             qFatal("the statement failed: %s", qPrintable(db.lastError()));
-        db.close();
-    });
-    const double rawCpu =
-        bestCpuMilliseconds([&] { sink += bench::rawScan(path, sqliteSql, &rows); });
-    const double programCpu = bestCpuMilliseconds([&] {
-        ClinicDatabase db;
-        if (!db.open() || !accounts::loadIncomeStatement(db, firstDay, lastDay, &statement))
-            qFatal("the statement failed: %s", qPrintable(db.lastError()));
-    });
-    if (sink == 0) qFatal("nothing was read");
-    if (int(statement.days.size()) != rows || exactRows != rows)
-        qFatal("the program lists %d days, the raw loops %d and %d", int(statement.days.size()),
-               rows, exactRows);
+    }
     if (programFigures(statement) != rawFigures(path, sqliteSql))
         qFatal("the program's figures differ from SQLite's");
-
     out << "income statement, one year (" << firstDay.toString(Qt::ISODate) << " to "
-        << lastDay.toString(Qt::ISODate) << "), " << visits << " visits, " << rows
-        << " day rows, best of " << bench::kRuns << "\n"
-        << "  raw sqlite3, SQLite's arithmetic   " << bench::ms(raw, 1) << "\n"
-        << "  raw sqlite3, money_cents           " << bench::ms(rawExact, 1) << "\n"
-        << "  program (ClinicDatabase + rows)    " << bench::ms(program, 1) << "\n"
-        << "  program / raw (SQLite arithmetic)  " << verdict(program / raw, program) << "\n"
-        << "  program / raw (money_cents)        " << QString::number(program / rawExact, 'f', 2)
-        << "\n"
-        << "  processor time: raw " << bench::ms(rawCpu, 1) << ", program "
-        << bench::ms(programCpu, 1) << ", ratio " << QString::number(programCpu / rawCpu, 'f', 2)
-        << "\n"
-        << "  year's total due " << statement.total.total.text() << ", cash "
+        << lastDay.toString(Qt::ISODate) << "), " << visits << " visits, " << statement.days.size()
+        << " day rows; year's total due " << statement.total.total.text() << ", cash "
         << statement.total.cash().text() << ", repaid " << statement.total.repaid.text()
         << "; every figure equal to SQLite's own sums\n";
     out.flush();
 
-    // (d): the window's 统计, all three pages.
+    // The window's 统计, all three pages, against its five queries raw.
     IncomeStatementWindow window;
+    window.resize(1366, 728);
     window.日期框起->setDate(firstDay);
     window.日期框止->setDate(lastDay);
     const QDate today = lastDay;
-    const QStringList pageSqls = {
-        sqliteSql, accounts::westernUsageSql(firstDay, lastDay),
-        accounts::herbalUsageSql(firstDay, lastDay),
-        accounts::ageingSql(today).replace(u"money_cents(欠费)"_s, kSqliteCents.arg(u"欠费"_s)),
-        accounts::debtorsSql().replace(u"money_cents(欠费)"_s, kSqliteCents.arg(u"欠费"_s))};
-    const double rawPages = bench::bestMilliseconds([&] {
-        for (const QString &sql : pageSqls) sink += bench::rawScan(path, sql, &rows);
-    });
-    const double shown = bench::bestMilliseconds([&] {
-        if (!window.runStatement()) qFatal("the window's statement failed");
-    });
-    const double rawPagesCpu = bestCpuMilliseconds([&] {
-        for (const QString &sql : pageSqls) sink += bench::rawScan(path, sql, &rows);
-    });
-    const double shownCpu = bestCpuMilliseconds([&] { window.runStatement(); });
-    out << "the window's 统计: statement, drugs dispensed ("
-        << window.药品用量->rowCountWithTitle() - 1 << " rows), debts by age, grids and charts\n"
-        << "  raw sqlite3, its five queries      " << bench::ms(rawPages, 1) << "\n"
-        << "  window                             " << bench::ms(shown, 1) << "\n"
-        << "  window / raw                       " << verdict(shown / rawPages, shown) << "\n"
-        << "  processor time: raw " << bench::ms(rawPagesCpu, 1) << ", window "
-        << bench::ms(shownCpu, 1) << ", ratio " << QString::number(shownCpu / rawPagesCpu, 'f', 2)
-        << "\n";
+    const QStringList pageSqls = {accounts::incomeStatementSql(firstDay, lastDay),
+                                  accounts::westernUsageSql(firstDay, lastDay),
+                                  accounts::herbalUsageSql(firstDay, lastDay),
+                                  accounts::ageingSql(today), accounts::debtorsSql()};
+    const QList<ListGrid *> lists = {window.收入明细, window.药品用量, window.欠费账龄,
+                                     window.欠费患者};
+    std::vector<double> raw, first, full;
+    int rawRows = 0;
+    qint64 sink = 0;
+    for (int round = 0; round < bench::kRounds; ++round) {
+        raw.push_back(milliseconds(
+            [&] { sink += bench::rawReadAll(path, pageSqls, &rawRows, installMoneySql); }));
+        first.push_back(milliseconds([&] {
+            if (!window.runStatement()) qFatal("the window's statement failed");
+            sink += window.收入明细->viewport()->grab().width();
+        }));
+        full.push_back(milliseconds([&] {
+            if (!window.runStatement()) qFatal("the window's statement failed");
+            sink += window.收入明细->viewport()->grab().width();
+            for (const ListGrid *list : lists) sink += bench::readShownCells(*list);
+        }));
+    }
+    if (sink == 0) qFatal("nothing was read");
+    const double rawMs = median(raw), firstMs = median(first), fullMs = median(full);
+    out << "the window's 统计: the income by day (" << window.收入明细->rowCountWithTitle() - 1
+        << " rows), drugs dispensed (" << window.药品用量->rowCountWithTitle() - 1
+        << " rows), debts by age, grids and charts; the floor steps " << rawRows
+        << " rows of its five queries; medians of " << bench::kRounds << " interleaved rounds\n"
+        << "  raw floor, all rows decoded   " << bench::ms(rawMs, 1) << "\n"
+        << "  first screen painted          " << bench::ms(firstMs, 1) << "\n"
+        << "  full load, shown cells        " << bench::ms(fullMs, 1) << "\n"
+        << "  first screen / raw            " << QString::number(firstMs / rawMs, 'f', 3)
+        << (visits >= 1000000 ? bench::goal(firstMs / rawMs, 0.1, "<=") : QString()) << "\n"
+        << "  full load / raw               " << QString::number(fullMs / rawMs, 'f', 3)
+        << (visits <= 100000 ? bench::goal(fullMs / rawMs, 1.1, "<=") : QString()) << "\n";
     out.flush();
     return 0;
 }

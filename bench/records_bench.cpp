@@ -4,8 +4,9 @@
 //   records_bench [visits]     (default 100 000; try 1000000)
 //
 // Floor ("raw"): a bare sqlite3 connection with the clinic's own LIKE
-// registered on it, the window's very SQL text (GB18030), every row stepped
-// and every shown cell copied out and decoded into a QString.
+// registered on it, the window's very SQL text (GB18030), every row stepped,
+// every stored cell the list shows copied out and decoded into a QString, and
+// the key it keeps in a hidden column read.
 // Program: the window's own load operation (runQuery / loadList).
 //  - first screen: the load returning and the list painted once;
 //  - full load: the same, then the reader read to its end and every shown
@@ -36,6 +37,7 @@
 #include "records/visit_records_window.h"
 #include "synthetic_data.h"
 #include "ui/list_grid.h"
+#include "ui/table_model.h"
 
 using namespace Qt::StringLiterals;
 using bench::kRounds;
@@ -100,10 +102,32 @@ int main(int argc, char *argv[]) {
         const QString sql = records::keyOrderedSql(db, window.querySql());
         db.close();
         out << "  the window reads: " << sql << "\n";
-        const Result whole = measure(
-            path, sql, records::visitListColumnNames(), [&] { window.runQuery(); },
-            *window.高级表格1);
+        const Result whole = measure(path, sql, records::visitListColumnNames(),
+                                     [&] { window.runQuery(); }, *window.高级表格1, {u"JZID"_s});
         report(out, u"visit records, whole history"_s, whole, visits);
+        // The row numbers come from a count made beside the reading: how long
+        // after the query they show, against the whole read as the window does
+        // it between event-loop turns, in the same rounds.
+        std::vector<double> numbered, readInLoop;
+        TableModel *model = window.高级表格1->tableModel();
+        for (int round = 0; round < kRounds; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            window.runQuery();
+            window.高级表格1->viewport()->grab();
+            while (model->text(0, records::kNumber).isEmpty())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            numbered.push_back(double(clock.nsecsElapsed()) / 1e6);
+            while (model->isReading()) QCoreApplication::processEvents();
+            readInLoop.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(numbered.begin(), numbered.end());
+        std::sort(readInLoop.begin(), readInLoop.end());
+        const double n = numbered[kRounds / 2], all = readInLoop[kRounds / 2];
+        out << "  row numbers shown after       " << bench::ms(n, 1) << "  ("
+            << QString::number(n / whole.raw, 'f', 3)
+            << " of raw; the read in the event loop ends after " << bench::ms(all, 1) << ", "
+            << QString::number(all / whole.raw, 'f', 3) << " of raw)\n";
         const qint64 peak = residentKilobytes("VmHWM:"), now = residentKilobytes("VmRSS:");
         out << "  resident memory now " << now / 1024 << " MB, peak " << peak / 1024 << " MB"
             << (visits >= 1000000 ? goal(peak / 1024.0, 300, "<") : QString()) << "\n";

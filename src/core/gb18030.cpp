@@ -66,9 +66,11 @@ char16_t twoByteCharacter(unsigned char lead, unsigned char trail) {
     return twoByteTable()[(lead - 0x81) * kTrailCount + (trail - 0x40)];
 }
 
-QString decode(const char *bytes, qsizetype length) {
-    QString result(length, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+namespace {
+
+// The characters of bytes written to out (room for length of them); -1 when
+// a four-byte code or a broken byte needs the converter.
+qsizetype decodeTwoByte(const char *bytes, qsizetype length, char16_t *out) {
     qsizetype written = 0;
     const auto *in = reinterpret_cast<const unsigned char *>(bytes);
     for (qsizetype i = 0; i < length;) {
@@ -79,12 +81,35 @@ QString decode(const char *bytes, qsizetype length) {
             continue;
         }
         const char16_t c = i + 1 < length ? twoByteCharacter(b, in[i + 1]) : 0;
-        if (c == 0) return decodeWithConverter(bytes, length);
+        if (c == 0) return -1;
         out[written++] = c;
         i += 2;
     }
+    return written;
+}
+
+}  // namespace
+
+QString decode(const char *bytes, qsizetype length) {
+    QString result(length, Qt::Uninitialized);
+    const qsizetype written =
+        decodeTwoByte(bytes, length, reinterpret_cast<char16_t *>(result.data()));
+    if (written < 0) return decodeWithConverter(bytes, length);
     result.truncate(written);
     return result;
+}
+
+void appendDecoded(QString &to, const char *bytes, qsizetype length) {
+    const qsizetype start = to.size();
+    to.resize(start + length);
+    const qsizetype written =
+        decodeTwoByte(bytes, length, reinterpret_cast<char16_t *>(to.data()) + start);
+    if (written < 0) {
+        to.truncate(start);
+        to += decodeWithConverter(bytes, length);
+        return;
+    }
+    to.truncate(start + written);
 }
 
 QByteArray encode(const QString &text) {

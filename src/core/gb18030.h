@@ -12,6 +12,9 @@ QString decode(const char *bytes, qsizetype length);
 inline QString decode(const QByteArray &bytes) {
     return decode(bytes.constData(), bytes.size());
 }
+// Decodes onto the end of to: a cell joined of two stored ones (an age and
+// its unit) is built in one piece instead of two texts and their sum.
+void appendDecoded(QString &to, const char *bytes, qsizetype length);
 
 // The character of one two-byte GBK code, or 0 when the pair is not one.
 char16_t twoByteCharacter(unsigned char lead, unsigned char trail);

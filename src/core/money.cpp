@@ -58,17 +58,82 @@ qint64 roundedQuotient(__int128 value, qint64 divisor) {
 
 }  // namespace
 
+namespace {
+
+// A character as normalizedNumberText reads it: full-width digits, point,
+// minus and plus as ASCII.
+char16_t numberCharacter(char16_t u) {
+    if (u >= 0xFF10 && u <= 0xFF19) return char16_t(u'0' + (u - 0xFF10));
+    if (u == 0xFF0E || u == 0x3002) return u'.';
+    if (u == 0xFF0D || u == 0x2212) return u'-';
+    if (u == 0xFF0B) return u'+';
+    return u;
+}
+
+int digitValue(char16_t u) {
+    const char16_t c = numberCharacter(u);
+    return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+}
+
+}  // namespace
+
+// Reads the text in place, as readDecimal and unitsOf read its normalised
+// form: a list shows one amount a row, and building the normalised text and
+// its digit texts for each cost more than the rest of the row.
 Money Money::fromText(const QString &text) {
-    DecimalDigits digits;
-    if (!readDecimal(normalizedNumberText(text), &digits)) return Money();
-    return Money(unitsOf(digits, 2));
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    // Blanks are never mapped, and nothing is mapped to a blank.
+    while (at < size && (QChar(p[at]).isSpace() || p[at] == 0x3000)) ++at;
+    bool negative = false;
+    if (at < size) {
+        const char16_t sign = numberCharacter(p[at]);
+        if (sign == u'+' || sign == u'-') {
+            negative = sign == u'-';
+            ++at;
+        }
+    }
+    bool any = false, held = false;
+    qint64 whole = 0;
+    for (int d; at < size && (d = digitValue(p[at])) >= 0; ++at) {
+        any = true;
+        if (held) continue;
+        whole = whole * 10 + d;
+        if (whole >= kLargestWhole) {
+            whole = kLargestWhole;
+            held = true;
+        }
+    }
+    int fraction[3] = {0, 0, 0};
+    if (at + 1 < size && numberCharacter(p[at]) == u'.' && digitValue(p[at + 1]) >= 0) {
+        ++at;
+        for (int d, k = 0; at < size && (d = digitValue(p[at])) >= 0; ++at, ++k) {
+            any = true;
+            if (k < 3) fraction[k] = d;
+        }
+    }
+    if (!any) return Money();
+    qint64 units = whole * 100 + fraction[0] * 10 + fraction[1];
+    if (fraction[2] >= 5) ++units;
+    return Money(negative ? -units : units);
 }
 
 QString Money::text() const {
-    const qint64 magnitude = cents_ < 0 ? -cents_ : cents_;
-    QString result = QString::number(magnitude / 100) + u'.' +
-                     QString::number(magnitude % 100).rightJustified(2, u'0');
-    return cents_ < 0 ? u'-' + result : result;
+    // Written from the end in one buffer: no texts to join.
+    char16_t buffer[24];
+    int at = 24;
+    quint64 magnitude = cents_ < 0 ? 0 - quint64(cents_) : quint64(cents_);
+    buffer[--at] = char16_t(u'0' + magnitude % 10);
+    buffer[--at] = char16_t(u'0' + magnitude / 10 % 10);
+    buffer[--at] = u'.';
+    magnitude /= 100;
+    do {
+        buffer[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (cents_ < 0) buffer[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(buffer + at), 24 - at);
 }
 
 QString Money::plainText() const {

@@ -104,6 +104,12 @@ QString ResultSet::text(int row, int column) const {
     return utf8_ ? QString::fromUtf8(bytes, length) : gb18030::decode(bytes, length);
 }
 
+void ResultSet::appendText(int row, int column, QString &to) const {
+    int length = 0;
+    if (const char *bytes = cellBytes(row, column, &length))
+        gb18030::appendDecoded(to, bytes, length);
+}
+
 bool ResultSet::isNull(int row, int column) const {
     int length = 0;
     return cellBytes(row, column, &length) == nullptr;

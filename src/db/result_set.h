@@ -24,6 +24,12 @@ class ResultSet {
     bool complete() const { return complete_; }
 
     int rowCount() const { return rowCount_; }
+    // The rows of the whole query: rowCount() once complete, before that the
+    // count a RowReader made beside its reading, -1 while unknown.
+    int knownRowCount() const {
+        if (complete_) return rowCount_;
+        return countedRows_ >= rowCount_ ? countedRows_ : -1;
+    }
     int columnCount() const { return int(columnNames_.size()); }
     const QStringList &columnNames() const { return columnNames_; }
     // 0-based index of a column, its name compared without letter case; -1 if none.
@@ -31,6 +37,8 @@ class ResultSet {
 
     // Random access: 0-based row and column. NULL reads as "", 0, 0.0.
     QString text(int row, int column) const;
+    // The same text added onto the end of to (nothing for NULL).
+    void appendText(int row, int column, QString &to) const;
     qint64 integer(int row, int column) const;
     double real(int row, int column) const;
     bool isNull(int row, int column) const;
@@ -61,6 +69,7 @@ class ResultSet {
     bool utf8_ = false;
     QString failure_;
     int rowCount_ = 0;
+    int countedRows_ = -1;
     int current_ = -1;
     QStringList columnNames_;
     QHash<QString, int> columnByFoldedName_;

@@ -7,17 +7,21 @@
 #include "core/gb18030.h"
 #include "core/run_environment.h"
 #include "db/pg_engine.h"
+#include "db/text_match.h"
 
 namespace {
 // The readers of this thread that still hold their file.
 thread_local QList<RowReader *> openReaders;
 }  // namespace
 
-// The database the program works on, file or server.
-RowReader::RowReader(const QString &sql) : sql_(sql) {}
+// The database the program works on, file or server. Rows are counted
+// ahead on the file only.
+RowReader::RowReader(const QString &sql) : sql_(sql) {
+    if (!db_.onServer()) path_ = databasePath();
+}
 
 RowReader::RowReader(const QString &sql, const QString &databasePath)
-    : sql_(sql), db_(databasePath) {}
+    : sql_(sql), path_(databasePath), db_(databasePath) {}
 
 RowReader::RowReader(const QString &sql, const ServerConninfo &server) : sql_(sql), db_(server) {}
 
@@ -47,6 +51,7 @@ bool RowReader::start() {
         return false;
     }
     openReaders.append(this);
+    if (countAhead_) startCounting();
     const int count = sqlite3_column_count(statement_);
     QStringList wanted;
     for (const QString &name : keep_) wanted << name.toCaseFolded();
@@ -107,7 +112,49 @@ int RowReader::readSome(int maxRows) {
 }
 
 void RowReader::readToEnd() {
+    // Every row is wanted now: a count beside would only take the time of
+    // the reading.
+    stopCounting();
     while (!atEnd()) readSome(4096);
+}
+
+void RowReader::startCounting() {
+    counted_ = -1;
+    const QByteArray sql =
+        gb18030::encode(QStringLiteral("select count(*) from (") + sql_ + QStringLiteral(")"));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path_.toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        !installClinicLike(db)) {
+        sqlite3_close(db);
+        return;
+    }
+    countDb_ = db;
+    // The connection is used by the counting thread alone until it is joined;
+    // sqlite3_interrupt is the one call made on it from here meanwhile.
+    counter_ = std::thread([this, db, sql] {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            counted_ = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    });
+}
+
+void RowReader::stopCounting() {
+    if (!countDb_) return;
+    sqlite3_interrupt(countDb_);
+    if (counter_.joinable()) counter_.join();
+    sqlite3_close(countDb_);
+    countDb_ = nullptr;
+}
+
+bool RowReader::takeCount() {
+    const qint64 counted = counted_.load();
+    if (counted < 0 || rows_.countedRows_ >= 0 || rows_.complete_) return false;
+    rows_.countedRows_ = int(counted);
+    return true;
 }
 
 void RowReader::stop() {
@@ -117,6 +164,9 @@ void RowReader::stop() {
         db_.close();
         return;
     }
+    // The count is not needed once the reading ends, and must not hold the
+    // file either.
+    stopCounting();
     if (statement_) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "db/clinic_database.h"
 #include "db/result_set.h"
@@ -27,6 +29,14 @@ class RowReader {
     // The names of the query's columns to keep (compared without letter
     // case); none given keeps every column. Set before start().
     void keepColumns(const QStringList &names) { keep_ = names; }
+    // Counts the query's rows beside the reading, on a connection and a
+    // thread of their own, so that a list numbering its rows down from the
+    // count shows them long before its last row is read. Once known, the
+    // count is rows().knownRowCount(); the count of the rows read replaces it
+    // at the end. A count that fails is simply not known. Only the clinic's
+    // LIKE is registered for the count: a query calling another function is
+    // counted when read. Set before start().
+    void countAhead(bool on) { countAhead_ = on; }
 
     // Opens the file and prepares the query; false when either failed (then
     // rows().ok() is false and rows().failure() says why).
@@ -44,6 +54,8 @@ class RowReader {
 
     // The rows read so far. rows().complete() is false while rows are left.
     const ResultSet &rows() const { return rows_; }
+    // Takes over a count that arrived since the last call; true when it did.
+    bool takeCount();
 
     // Called in place of readToEnd() by finishAll, so that the owner (a list
     // model) can tell its views about the rows it adds.
@@ -55,6 +67,7 @@ class RowReader {
 
   private:
     QString sql_;
+    QString path_;
     ClinicDatabase db_;
     sqlite3_stmt *statement_ = nullptr;
     // On a server the rows come through a cursor of the reader's own
@@ -66,4 +79,11 @@ class RowReader {
     ResultSet rows_;
     QString failure_;
     std::function<void()> finishRequest_;
+
+    void startCounting();
+    void stopCounting();
+    bool countAhead_ = false;
+    sqlite3 *countDb_ = nullptr;
+    std::thread counter_;
+    std::atomic<qint64> counted_{-1};
 };

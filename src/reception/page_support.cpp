@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "db/clinic_database.h"
+#include "reception/reception_queries.h"
 #include "reception/template_store.h"
 #include "ui/list_grid.h"
 
@@ -126,10 +127,10 @@ void fillRightList(ListGrid *list, QLabel *label, int page) {
             return;
     }
     if (label) label->setText(rightListLabel(page));
-    ClinicDatabase db;
-    db.open();
-    ResultSet rows = db.query(sql);
-    db.close();
+    // Only the key and the name are kept of each row (not a template's whole
+    // prescription), and the first rows show while the rest are read.
+    std::unique_ptr<RowReader> reader = listReader(sql, {key, name});
+    const ResultSet &rows = reader->rows();
     const int keyColumn = rows.columnIndex(key), nameColumn = rows.columnIndex(name);
     QVector<TableModel::CellFunction> cells(list->gridColumnCount());
     for (int column = 0; column < cells.size(); ++column) {
@@ -139,7 +140,7 @@ void fillRightList(ListGrid *list, QLabel *label, int page) {
         };
     }
     list->tableModel()->setAlternateColours(true);
-    list->loadRows(std::move(rows), std::move(cells));
+    list->loadReader(std::move(reader), std::move(cells));
 }
 
 }  // namespace reception

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "core/process_values.h"
-#include "db/clinic_database.h"
+#include "db/row_reader.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
 #include "ui/list_grid.h"
@@ -26,26 +26,31 @@ PatientPickDialog::PatientPickDialog(const QString &searchText, SignalField *pic
     透明标签1->setAlignment(Qt::AlignCenter);
     透明标签1->hide();
 
-    ClinicDatabase db;
-    db.open();
-    const ResultSet rows = db.query(reception::patientSearchSql(searchText));
-    db.close();
-    if (rows.rowCount() == 0) {
+    // The first patients show at once and the rest are read while the
+    // doctor looks; of each only the shown columns are kept.
+    const QStringList shown = {QStringLiteral("HID"), QStringLiteral("姓名"),
+                               QStringLiteral("性别"), QStringLiteral("生日"),
+                               QStringLiteral("住址")};
+    std::unique_ptr<RowReader> reader =
+        reception::listReader(reception::patientSearchSql(searchText), shown);
+    // Nine rows tell the width of the address.
+    const int firstRows = reader->rows().ok() ? reader->readSome(9) : 0;
+    if (firstRows == 0) {
         高级表格1->hide();
         透明标签1->show();
     } else {
-        const auto column = [](const QString &name) -> TableModel::CellFunction {
-            return [name](const ResultSet &r, int row) { return r.text(row, r.columnIndex(name)); };
-        };
+        QVector<TableModel::CellFunction> cells;
+        for (const QString &name : shown)
+            cells << [column = reader->rows().columnIndex(name)](const ResultSet &r, int row) {
+                return r.text(row, column);
+            };
         // A narrower address leaves room for the scroll bar of a longer list.
         高级表格1->setColumns({{QStringLiteral("HID"), 40},
                                {QStringLiteral("姓名"), 80},
                                {QStringLiteral("性别"), 60},
                                {QStringLiteral("生日"), 90},
-                               {QStringLiteral("住址"), rows.rowCount() >= 9 ? 190 : 205}});
-        高级表格1->loadRows(rows, {column(QStringLiteral("HID")), column(QStringLiteral("姓名")),
-                                   column(QStringLiteral("性别")), column(QStringLiteral("生日")),
-                                   column(QStringLiteral("住址"))});
+                               {QStringLiteral("住址"), firstRows >= 9 ? 190 : 205}});
+        高级表格1->loadReader(std::move(reader), std::move(cells));
     }
     connect(高级表格1, &QAbstractItemView::doubleClicked, this, &PatientPickDialog::onPicked);
 }

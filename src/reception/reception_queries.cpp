@@ -33,8 +33,21 @@ QList<ListGrid::Column> rightListColumns(int listWidth) {
             {QStringLiteral("处方组成"), std::max(1, listWidth - 80)}};
 }
 
+std::unique_ptr<RowReader> listReader(const QString &sql, const QStringList &keep) {
+    auto reader = std::make_unique<RowReader>(sql);
+    reader->keepColumns(keep);
+    reader->start();
+    return reader;
+}
+
+QStringList westernTemplateColumnNames() {
+    return {QStringLiteral("XCID"), QStringLiteral("处方名称")};
+}
+
 QVector<TableModel::CellFunction> westernTemplateCells() {
-    return {byName(QStringLiteral("XCID")), byName(QStringLiteral("处方名称"))};
+    QVector<TableModel::CellFunction> cells;
+    for (const QString &name : westernTemplateColumnNames()) cells << byName(name);
+    return cells;
 }
 
 QString lastVisitNumberSql() {
@@ -65,9 +78,14 @@ QList<ListGrid::Column> todaysColumns(int listWidth) {
             {QStringLiteral("初步诊断"), std::max(1, listWidth - 140)}};
 }
 
+QStringList todaysColumnNames() {
+    return {QStringLiteral("JZID"), QStringLiteral("姓名"), QStringLiteral("初步诊断")};
+}
+
 QVector<TableModel::CellFunction> todaysCells() {
-    return {byName(QStringLiteral("JZID")), byName(QStringLiteral("姓名")),
-            byName(QStringLiteral("初步诊断"))};
+    QVector<TableModel::CellFunction> cells;
+    for (const QString &name : todaysColumnNames()) cells << byName(name);
+    return cells;
 }
 
 QString historySql(const QString &patientIdText) {

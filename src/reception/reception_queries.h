@@ -4,9 +4,11 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 #include "db/clinic_database.h"
+#include "db/row_reader.h"
 #include "ui/list_grid.h"
 
 // The reception window's SQL texts and row reading, apart from its widgets,
@@ -15,10 +17,17 @@ namespace reception {
 
 // ---- The window ----
 
+// A list's query started on a connection of its own, keeping only the named
+// columns: the list shows its first rows at once and reads on between
+// event-loop turns (ListGrid::loadReader). A start that failed is reported by
+// the list that is handed the reader.
+std::unique_ptr<RowReader> listReader(const QString &sql, const QStringList &keep);
+
 // The western templates of the right-hand list (page 0).
 QString westernTemplatesSql();
 QList<ListGrid::Column> rightListColumns(int listWidth);
 QVector<TableModel::CellFunction> westernTemplateCells();
+QStringList westernTemplateColumnNames();
 
 // The next visit number: the largest JZID plus one (1 for an empty table);
 // 0 when the query failed, for a number that is not known. The label of 0
@@ -31,6 +40,7 @@ QString visitNumberLabel(qint64 number);
 QString todaysVisitsSql(const QDate &today);
 QList<ListGrid::Column> todaysColumns(int listWidth);
 QVector<TableModel::CellFunction> todaysCells();
+QStringList todaysColumnNames();
 
 // The bound patient's earlier visits. The id text is turned into a whole
 // number before it enters the SQL text.

@@ -342,11 +342,9 @@ void ReceptionWindow::applyPageResizeRules() {
 // ---- Lists ----
 
 void ReceptionWindow::fillWesternTemplates() {
-    ClinicDatabase db;
-    db.open();
-    高级表格3->loadRows(db.query(reception::westernTemplatesSql()),
-                        reception::westernTemplateCells());
-    db.close();
+    高级表格3->loadReader(reception::listReader(reception::westernTemplatesSql(),
+                                                reception::westernTemplateColumnNames()),
+                          reception::westernTemplateCells());
 }
 
 void ReceptionWindow::showNextVisitNumber() {
@@ -362,11 +360,9 @@ void ReceptionWindow::showNextVisitNumber() {
 }
 
 void ReceptionWindow::fillTodaysVisits() {
-    ClinicDatabase db;
-    db.open();
-    高级表格4->loadRows(db.query(reception::todaysVisitsSql(clinicNow().date())),
-                        reception::todaysCells());
-    db.close();
+    高级表格4->loadReader(reception::listReader(reception::todaysVisitsSql(clinicNow().date()),
+                                                reception::todaysColumnNames()),
+                          reception::todaysCells());
 }
 
 void ReceptionWindow::fillHistory(ClinicDatabase *db) {

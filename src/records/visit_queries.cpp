@@ -111,9 +111,10 @@ QVector<TableModel::CellFunction> visitCells(const ResultSet &rows) {
               systolic = at(u"收缩压"), diastolic = at(u"舒张压"), paid = at(u"实际入账");
     QVector<TableModel::CellFunction> cells(kVisitColumnCount);
     // Counted down: the newest visit, listed first, carries the count, known
-    // once every row is read.
+    // once the count made beside the reading arrives, or the last row is read.
     cells[kNumber] = [](const ResultSet &r, int row) {
-        return r.complete() ? QString::number(r.rowCount() - row) : QString();
+        const int count = r.knownRowCount();
+        return count >= 0 ? QString::number(count - row) : QString();
     };
     cells[kVisitId] = plain(at(u"JZID"));
     cells[kVisitTime] = [date](const ResultSet &r, int row) {
@@ -121,14 +122,25 @@ QVector<TableModel::CellFunction> visitCells(const ResultSet &rows) {
     };
     cells[kName] = plain(at(u"姓名"));
     cells[kSex] = plain(at(u"性别"));
+    // Joined cells are decoded into one text: a list of many visits works
+    // out every one of them.
     cells[kAge] = [age, ageUnit](const ResultSet &r, int row) {
-        return r.text(row, age) + r.text(row, ageUnit);
+        QString shown;
+        shown.reserve(8);
+        r.appendText(row, age, shown);
+        r.appendText(row, ageUnit, shown);
+        return shown;
     };
     cells[kAddress] = plain(at(u"住址"));
     cells[kTemperature] = plain(at(u"体温"));
     cells[kPulse] = plain(at(u"心率"));
     cells[kBloodPressure] = [systolic, diastolic](const ResultSet &r, int row) {
-        return r.text(row, systolic) + u'/' + r.text(row, diastolic);
+        QString shown;
+        shown.reserve(8);
+        r.appendText(row, systolic, shown);
+        shown += u'/';
+        r.appendText(row, diastolic, shown);
+        return shown;
     };
     cells[kBloodSugar] = plain(at(u"血糖"));
     cells[kDiagnosis] = plain(at(u"初步诊断"));

@@ -123,6 +123,7 @@ void VisitRecordsWindow::runQuery() {
     }
     auto reader = std::make_unique<RowReader>(sql);
     reader->keepColumns(records::visitListColumnNames());
+    reader->countAhead(true);
     reader->start();
     QVector<TableModel::CellFunction> cells = records::visitCells(reader->rows());
     高级表格1->loadReader(std::move(reader), std::move(cells));

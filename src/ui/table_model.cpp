@@ -68,6 +68,7 @@ void TableModel::loadReader(std::unique_ptr<RowReader> reader, QVector<CellFunct
     ownRowCount_ = 0;
     reader_->setFinishRequest([this] { finishReading(); });
     reader_->readSome(kFirstRows);
+    reader_->takeCount();
     shownRows_ = reader_->rows().rowCount();
     readDone_ = reader_->atEnd();
     endResetModel();
@@ -90,6 +91,9 @@ void TableModel::readMore(int maxRows) {
         shownRows_ = now;
         endInsertRows();
     }
+    // A count made beside the reading numbers the rows shown so far.
+    if (reader_->takeCount() && shownRows_ > 0)
+        emit dataChanged(index(0, 0), index(shownRows_ - 1, columnCount() - 1));
     if (!reader_->atEnd()) return;
     readDone_ = true;
     readTimer_.stop();

@@ -14,6 +14,8 @@ class MoneyTest : public QObject {
   private slots:
     void sumsAreExact();
     void tenThousandRandomAmountsSumToTheirCents();
+    void storedTextsReadAsAPersonReadsThem_data();
+    void storedTextsReadAsAPersonReadsThem();
     void herbalLineFeesRoundToTheCent_data();
     void herbalLineFeesRoundToTheCent();
     void plainTextDropsTrailingZeros_data();
@@ -47,6 +49,40 @@ void MoneyTest::tenThousandRandomAmountsSumToTheirCents() {
         cents += amount;
     }
     QCOMPARE(sum.cents(), cents);
+}
+
+// What older files hold in a fee column, as a list shows it.
+void MoneyTest::storedTextsReadAsAPersonReadsThem_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << u"12.8"_s << u"12.80"_s;
+    QTest::newRow("whole") << u"7"_s << u"7.00"_s;
+    QTest::newRow("empty") << QString() << u"0.00"_s;
+    QTest::newRow("no number") << u"*"_s << u"0.00"_s;
+    QTest::newRow("letters after the number") << u"15元"_s << u"15.00"_s;
+    QTest::newRow("blanks and an ideographic space") << u" \u3000 3.5 "_s << u"3.50"_s;
+    QTest::newRow("full-width digits and point") << u"１２．３４"_s << u"12.34"_s;
+    QTest::newRow("ideographic full stop") << u"８。５"_s << u"8.50"_s;
+    QTest::newRow("full-width minus") << u"－２.5"_s << u"-2.50"_s;
+    QTest::newRow("minus sign") << u"\u22121"_s << u"-1.00"_s;
+    QTest::newRow("plus") << u"＋4"_s << u"4.00"_s;
+    QTest::newRow("a sign alone") << u"-"_s << u"0.00"_s;
+    QTest::newRow("a point alone after digits") << u"5."_s << u"5.00"_s;
+    QTest::newRow("fraction without whole") << u".5"_s << u"0.50"_s;
+    QTest::newRow("half a cent rounds away from zero") << u"1.005"_s << u"1.01"_s;
+    QTest::newRow("negative half a cent") << u"-0.005"_s << u"-0.01"_s;
+    QTest::newRow("below half a cent") << u"2.0049"_s << u"2.00"_s;
+    QTest::newRow("rounding carries into the yuan") << u"9.999"_s << u"10.00"_s;
+    QTest::newRow("exponent is not read") << u"1e30"_s << u"1.00"_s;
+    QTest::newRow("a slip of the hand is held")
+        << u"123456789012345678901.25"_s << u"1000000000000.25"_s;
+    QTest::newRow("a blank inside ends the number") << u"1 2"_s << u"1.00"_s;
+}
+
+void MoneyTest::storedTextsReadAsAPersonReadsThem() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(Money::fromText(stored).text(), shown);
 }
 
 void MoneyTest::herbalLineFeesRoundToTheCent_data() {

@@ -4,6 +4,7 @@
 // Also the clinic LIKE on patterns of nothing but %.
 #include "db/row_reader.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include "clinic_test.h"
@@ -54,13 +55,43 @@ class RowReaderTest : public QObject {
         }
     }
 
+    // A count made beside the reading, with the clinic's LIKE, is known long
+    // before the last row; the rows read replace it at the end.
+    void countAheadIsKnownBeforeTheLastRow() {
+        TestRunDirectory run;
+        const QString path = run.databasePath();
+        seedPatients(path, 3000);
+        const QString sql = u"select HID from 患者资料库 where 姓名 like '病人1%' order by HID"_s;
+        RowReader reader(sql, path);
+        reader.countAhead(true);
+        QVERIFY(reader.start());
+        QCOMPARE(reader.readSome(10), 10);
+        QCOMPARE(reader.rows().knownRowCount(), -1);
+        QDeadlineTimer deadline(10000);
+        while (!reader.takeCount() && !deadline.hasExpired()) QTest::qSleep(5);
+        QVERIFY(!reader.rows().complete());
+        // 1, 10-19, 100-199, 1000-1999.
+        QCOMPARE(reader.rows().knownRowCount(), 1111);
+        QCOMPARE(reader.rows().rowCount(), 10);
+        reader.readToEnd();
+        QCOMPARE(reader.rows().knownRowCount(), 1111);
+        QCOMPARE(reader.rows().rowCount(), 1111);
+    }
+
     // A reader that holds the file (rows left) would make a write wait and
-    // fail: the write first has it read on to the end.
+    // fail: the write first has it read on to the end, and stops its count.
+    void writeFinishesOpenReaders_data() {
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("reading") << false;
+        QTest::newRow("reading and counting") << true;
+    }
     void writeFinishesOpenReaders() {
+        QFETCH(bool, counted);
         TestRunDirectory run;
         const QString path = run.databasePath();
         seedPatients(path, 2000);
         RowReader reader(u"select HID from 患者资料库"_s, path);
+        reader.countAhead(counted);
         QVERIFY(reader.start());
         reader.readSome(10);
         QVERIFY(!reader.atEnd());

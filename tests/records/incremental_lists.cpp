@@ -162,6 +162,22 @@ class IncrementalListsTest : public WindowTestCase {
         QCOMPARE(shownRows(grid), full);
     }
 
+    // The visits are numbered down while they are still read (a count made
+    // beside the reading; the reader's own test shows it comes before the
+    // last row): the numbers shown agree with a full read's at once.
+    void visitNumbersWhileReadingAgreeWithAFullRead() {
+        const ListCase list = visitRecordsCase(false);
+        const std::shared_ptr<QWidget> window = list.open();
+        const ListGrid &grid = *list.grid(window.get());
+        const QVector<QStringList> full =
+            fullRead(list.firstSql, list.cells, grid.gridColumnCount());
+        QVERIFY(grid.tableModel()->isReading());
+        QTRY_VERIFY_WITH_TIMEOUT(!grid.tableModel()->text(0, records::kNumber).isEmpty(), 20000);
+        const QVector<QStringList> shown = shownRows(grid);
+        QCOMPARE(shown, full.mid(0, shown.size()));
+        QCOMPARE(shown.first().at(records::kNumber), QString::number(full.size()));
+    }
+
     void newQueryWhileReadingShowsOnlyItsRows_data() { lists_data(); }
     void newQueryWhileReadingShowsOnlyItsRows() {
         QFETCH(ListCase, list);

@@ -25,9 +25,14 @@
 
 using stock::StockFilter;
 
-namespace {
+QStringList DrugStockWindow::listColumnNames() {
+    return {QStringLiteral("YID"),      QStringLiteral("商品名"),   QStringLiteral("规格"),
+            QStringLiteral("单位"),     QStringLiteral("类别"),     QStringLiteral("库存"),
+            QStringLiteral("库存下限"), QStringLiteral("最近效期"), QStringLiteral("低于下限"),
+            QStringLiteral("近效期"),   QStringLiteral("已过期")};
+}
 
-QVector<TableModel::CellFunction> stockCells(const ResultSet &rows) {
+QVector<TableModel::CellFunction> DrugStockWindow::listCells(const ResultSet &rows) {
     const auto at = [&rows](const char16_t *name) {
         return rows.columnIndex(QString::fromUtf16(name));
     };
@@ -66,8 +71,6 @@ QVector<TableModel::CellFunction> stockCells(const ResultSet &rows) {
     cells[DrugStockWindow::kDrugId] = [id](const ResultSet &r, int row) { return r.text(row, id); };
     return cells;
 }
-
-}  // namespace
 
 DrugStockWindow::DrugStockWindow(StockFilter filter, QWidget *parent)
     : QWidget(parent, Qt::Window) {
@@ -132,6 +135,8 @@ DrugStockWindow::DrugStockWindow(StockFilter filter, QWidget *parent)
     connect(超级按钮批次, &QToolButton::clicked, this, &DrugStockWindow::onBatchesClicked);
     connect(超级按钮设置, &QToolButton::clicked, this, &DrugStockWindow::onSettingClicked);
     connect(超级按钮打印机, &QToolButton::clicked, this, &DrugStockWindow::onPrintClicked);
+    connect(高级表格1->tableModel(), &TableModel::readingFinished, this,
+            &DrugStockWindow::onListRead);
     connect(高级表格1, &QAbstractItemView::doubleClicked, this, &DrugStockWindow::onBatchesClicked);
 
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -163,44 +168,56 @@ void DrugStockWindow::setFilter(StockFilter filter) {
 
 void DrugStockWindow::reload() {
     // The list read anew stays on the drug the doctor was at, while it is
-    // still listed.
+    // still listed: among the rows shown first, else among the rest.
     const qint64 kept = cursorDrugId();
     loadList(编辑框药品名称->text(), filter());
-    const int id = rows_.columnIndex(QStringLiteral("YID"));
-    if (kept <= 0 || id < 0) return;
-    for (int row = 0; row < rows_.rowCount(); ++row)
-        if (rows_.integer(row, id) == kept) {
-            高级表格1->setCursorRow(row + 1);
-            return;
-        }
+    if (kept <= 0) return;
+    const QString id = QString::number(kept);
+    const TableModel *model = 高级表格1->tableModel();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int row = 1; row <= model->dataRowCount(); ++row)
+            if (model->text(row - 1, kDrugId) == id) {
+                高级表格1->setCursorRow(row);
+                return;
+            }
+        if (!model->isReading()) return;
+        高级表格1->tableModel()->finishReading();
+    }
 }
 
 void DrugStockWindow::loadList(const QString &searchText, StockFilter filter) {
-    ClinicDatabase db;
-    ResultSet rows;
-    if (db.open()) rows = db.query(stock::stockListSql(searchText, filter, clinicNow().date()));
-    const bool failed = !rows.ok();
-    const QString reason = db.failureReason();
-    db.close();
-    rows_ = rows;
-    belowColumn_ = rows.columnIndex(QStringLiteral("低于下限"));
-    nearColumn_ = rows.columnIndex(QStringLiteral("近效期"));
-    expiredColumn_ = rows.columnIndex(QStringLiteral("已过期"));
-    QVector<TableModel::CellFunction> cells = stockCells(rows);
-    高级表格1->loadRows(std::move(rows), std::move(cells));
-    标签合计->setText(QStringLiteral("共 ") + QString::number(rows_.rowCount()) +
-                      QStringLiteral(" 种药品"));
+    // The first drugs show at once, the rest follow; the count is said once
+    // every drug is in (onListRead).
+    标签合计->clear();
+    auto reader =
+        std::make_unique<RowReader>(stock::stockListSql(searchText, filter, clinicNow().date()));
+    reader->keepColumns(listColumnNames());
+    reader->start();
+    const bool failed = !reader->rows().ok();
+    const QString reason = reader->rows().failure();
+    QVector<TableModel::CellFunction> cells = listCells(reader->rows());
+    高级表格1->loadReader(std::move(reader), std::move(cells));
     // A list that could not be read is an error, never an empty stock.
-    if (failed)
+    if (failed) {
+        标签合计->setText(QStringLiteral("共 0 种药品"));
         showNotice(this, QStringLiteral("读取库存失败！\n") + reason, NoticeIcon::Error,
                    NoticeTitle);
+    }
+}
+
+void DrugStockWindow::onListRead() {
+    标签合计->setText(QStringLiteral("共 ") +
+                      QString::number(高级表格1->tableModel()->dataRowCount()) +
+                      QStringLiteral(" 种药品"));
 }
 
 QColor DrugStockWindow::rowColour(int row) const {
-    if (row < 0 || row >= rows_.rowCount() || expiredColumn_ < 0) return {};
-    if (rows_.integer(row, expiredColumn_) != 0) return expiredColour();
-    if (rows_.integer(row, belowColumn_) != 0) return belowLevelColour();
-    if (rows_.integer(row, nearColumn_) != 0) return nearExpiryColour();
+    // The status names the row's warnings, the worst first.
+    const QString status = 高级表格1->tableModel()->text(row, kStatus);
+    if (status.isEmpty()) return {};
+    if (status.contains(QStringLiteral("已过期"))) return expiredColour();
+    if (status.contains(QStringLiteral("低于下限"))) return belowLevelColour();
+    if (status.contains(QStringLiteral("近效期"))) return nearExpiryColour();
     return {};
 }
 

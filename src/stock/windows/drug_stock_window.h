@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "db/result_set.h"
 #include "stock/stock_queries.h"
+#include "ui/table_model.h"
 
 class QComboBox;
 class QGroupBox;
@@ -50,6 +50,10 @@ class DrugStockWindow : public QWidget {
         kDrugId,
         kColumnCount
     };
+    // The columns of the list's query it keeps, and its cells.
+    static QStringList listColumnNames();
+    static QVector<TableModel::CellFunction> listCells(const ResultSet &rows);
+
     // The warning colours of a row: expired, below the level, near expiry.
     static QColor expiredColour() { return QColor(255, 204, 204); }
     static QColor belowLevelColour() { return QColor(255, 222, 173); }
@@ -84,12 +88,10 @@ class DrugStockWindow : public QWidget {
     void onBatchesClicked();
     void onSettingClicked();
     void onPrintClicked();
+    void onListRead();
 
   private:
     QColor rowColour(int row) const;
     // The drug under the cursor, or a notice saying that none is chosen.
     qint64 chosenDrug();
-
-    ResultSet rows_;
-    int belowColumn_ = -1, nearColumn_ = -1, expiredColumn_ = -1;
 };
