@@ -106,7 +106,12 @@ QString ResultSet::text(int row, int column) const {
 
 void ResultSet::appendText(int row, int column, QString &to) const {
     int length = 0;
-    if (const char *bytes = cellBytes(row, column, &length))
+    const char *bytes = cellBytes(row, column, &length);
+    if (!bytes) return;
+    // A server's cells come as UTF-8, the file's as GB18030.
+    if (utf8_)
+        to += QString::fromUtf8(bytes, length);
+    else
         gb18030::appendDecoded(to, bytes, length);
 }
 

@@ -4,6 +4,7 @@
 // server of CLINIC_TEST_SERVER; skipped without one.
 
 #include <QAction>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "app/backup.h"
 #include "app/main_window.h"
 #include "clinic_test.h"
+#include "core/process_values.h"
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
@@ -25,6 +27,8 @@
 #include "reception/reception_window.h"
 #include "records/arrears_book_window.h"
 #include "records/arrears_queries.h"
+#include "records/visit_queries.h"
+#include "records/visit_records_window.h"
 #include "ui/list_grid.h"
 
 namespace {
@@ -157,6 +161,24 @@ class SeveralDesksTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(reception.高级表格4->rowCountWithTitle(), before + 1,
                                   kToldWithin);
         QCOMPARE(reception.高级表格4->text(1, 1), QStringLiteral("赵六"));
+    }
+
+    // Cells the list joins from several columns come from the server as
+    // UTF-8, not as the file's GB18030.
+    void joinedCellsOfTheVisitListReadRight() {
+        REQUIRE_SERVER(*server);
+        server->sql(QStringLiteral(
+            "insert into 接诊记录 (日期, 姓名, 拼音简码, 年龄, 岁月, 收缩压, 舒张压, 删除) values "
+            "('2026-12-01 08:00:00', '张三', 'ZS', 8, '月', 120, 80, '假')"));
+        NoticeRecorder notices;
+        VisitRecordsWindow window;
+        window.日期框1->setDate(QDate(2026, 12, 1));
+        window.日期框2->setDate(QDate(2026, 12, 1));
+        visitQueryMode = simpleVisitQuery;
+        window.runQuery();
+        QCOMPARE(window.高级表格1->rowCountWithTitle(), 2);
+        QCOMPARE(window.高级表格1->text(1, records::kAge), QStringLiteral("8月"));
+        QCOMPARE(window.高级表格1->text(1, records::kBloodPressure), QStringLiteral("120/80"));
     }
 
     void aBackupIsTheServersOwnDump() {
