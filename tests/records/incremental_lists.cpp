@@ -162,6 +162,25 @@ class IncrementalListsTest : public WindowTestCase {
         QCOMPARE(shownRows(grid), full);
     }
 
+    // A list replaced or closed while it still reads (and counts), many
+    // times over, leaves nothing holding the file: a write right after
+    // goes through at once.
+    void closedMidReadLeavesTheFileFree_data() { lists_data(); }
+    void closedMidReadLeavesTheFileFree() {
+        QFETCH(ListCase, list);
+        for (int round = 0; round < 30; ++round) {
+            std::shared_ptr<QWidget> window = list.open();
+            QVERIFY(list.grid(window.get())->tableModel()->isReading());
+            if (round % 2) list.second(window.get());
+            if (round % 3 == 0) QCoreApplication::processEvents();
+        }
+        ClinicDatabase db;
+        QVERIFY(db.open());
+        DatabaseWaitLimit wait(50);
+        QVERIFY2(db.execute(QStringLiteral("update 接诊记录 set 欠费 = '' where JZID = 3")),
+                 qPrintable(db.lastError()));
+    }
+
     // The visits are numbered down while they are still read (a count made
     // beside the reading; the reader's own test shows it comes before the
     // last row): the numbers shown agree with a full read's at once.
