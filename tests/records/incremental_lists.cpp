@@ -10,6 +10,7 @@
 
 #include "clinic_test.h"
 #include "core/process_values.h"
+#include "core/run_environment.h"
 #include "db/clinic_database.h"
 #include "list_reading.h"
 #include "records/arrears_book_window.h"
@@ -179,6 +180,31 @@ class IncrementalListsTest : public WindowTestCase {
         DatabaseWaitLimit wait(50);
         QVERIFY2(db.execute(QStringLiteral("update 接诊记录 set 欠费 = '' where JZID = 3")),
                  qPrintable(db.lastError()));
+    }
+
+    // A query run while another program holds the file says so and keeps
+    // the list as it was; once the file is free the list reads again.
+    void fileHeldElsewhereIsSaid_data() { lists_data(); }
+    void fileHeldElsewhereIsSaid() {
+        QFETCH(ListCase, list);
+        std::shared_ptr<QWidget> window = list.open();
+        const ListGrid &grid = *list.grid(window.get());
+        waitForTheRest(grid);
+        const QVector<QStringList> before = shownRows(grid);
+        QVERIFY(!before.isEmpty());
+        NoticeRecorder notices;
+        {
+            FileHeldElsewhere held(databasePath());
+            DatabaseWaitLimit wait(100);
+            list.second(window.get());
+            QVERIFY(!grid.tableModel()->isReading());
+        }
+        QCOMPARE(notices.notices.size(), 1);
+        QVERIFY2(notices.lastText().startsWith(kReadFailedText), qPrintable(notices.lastText()));
+        QCOMPARE(shownRows(grid), before);
+        list.second(window.get());
+        waitForTheRest(grid);
+        QCOMPARE(shownRows(grid), fullRead(list.secondSql, list.cells));
     }
 
     // The visits are numbered down while they are still read (a count made
