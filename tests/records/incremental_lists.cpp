@@ -5,6 +5,7 @@
 // query started while the old one still reads must show only its own rows.
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -205,6 +206,21 @@ class IncrementalListsTest : public WindowTestCase {
         list.second(window.get());
         waitForTheRest(grid);
         QCOMPARE(shownRows(grid), fullRead(list.secondSql, list.cells));
+    }
+
+    // A query while another program holds the file is said after one wait
+    // for the file, not one per look at it.
+    void heldFileIsWaitedForOnce() {
+        VisitRecordsWindow window;
+        waitForTheRest(*window.高级表格1);
+        NoticeRecorder notices;
+        FileHeldElsewhere held(databasePath());
+        QElapsedTimer took;
+        took.start();
+        window.runQuery();
+        QCOMPARE(notices.notices.size(), 1);
+        QVERIFY2(took.elapsed() < ClinicDatabase::kBusyWaitMilliseconds + 2000,
+                 qPrintable(QString::number(took.elapsed())));
     }
 
     // The visits are numbered down while they are still read (a count made
