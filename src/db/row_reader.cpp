@@ -130,6 +130,13 @@ void RowReader::startCounting() {
         return;
     }
     countDb_ = db;
+    // sqlite3_interrupt stops only a statement already running: a stop that
+    // comes before the count's first step is seen by the progress handler.
+    countStopped_ = false;
+    sqlite3_progress_handler(
+        db, 1000,
+        [](void *stopped) { return static_cast<std::atomic<bool> *>(stopped)->load() ? 1 : 0; },
+        &countStopped_);
     // The connection is used by the counting thread alone until it is joined;
     // sqlite3_interrupt is the one call made on it from here meanwhile.
     counter_ = std::thread([this, db, sql] {
@@ -144,6 +151,7 @@ void RowReader::startCounting() {
 
 void RowReader::stopCounting() {
     if (!countDb_) return;
+    countStopped_ = true;
     sqlite3_interrupt(countDb_);
     if (counter_.joinable()) counter_.join();
     sqlite3_close(countDb_);

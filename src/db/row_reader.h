@@ -86,4 +86,5 @@ class RowReader {
     sqlite3 *countDb_ = nullptr;
     std::thread counter_;
     std::atomic<qint64> counted_{-1};
+    std::atomic<bool> countStopped_{false};
 };

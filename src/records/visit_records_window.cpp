@@ -118,7 +118,10 @@ void VisitRecordsWindow::runQuery() {
     // the doctor reads it, and a new query stops them.
     QString sql = querySql();
     {
+        // The key order only speeds the reading up: a file held elsewhere is
+        // waited for once, by the reader, which then says so.
         ClinicDatabase db;
+        DatabaseWaitLimit wait(200);
         if (db.open()) sql = records::keyOrderedSql(db, sql);
     }
     auto reader = std::make_unique<RowReader>(sql);

@@ -5,6 +5,7 @@
 #include "db/row_reader.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "clinic_test.h"
@@ -119,6 +120,36 @@ class RowReaderTest : public QObject {
         QVERIFY(!reader.rows().complete());
         rawSql(path, u"delete from 患者资料库 where HID = 1"_s);
         QCOMPARE(rawSql(path, u"select count(*) from 患者资料库"_s), QStringList{u"1999"_s});
+    }
+
+    // A list replaced or closed right after it began must not wait for the
+    // count beside it, however long that count would take, and must leave
+    // the file free: a stop that came before the count's first step is
+    // still a stop.
+    void stopRightAfterStartDoesNotWaitForTheCount() {
+        TestRunDirectory run;
+        const QString path = run.databasePath();
+        seedPatients(path, 3000);
+        // Nine million pairs, each through the clinic's LIKE: a count of
+        // seconds.
+        const QString sql =
+            u"select a.HID from 患者资料库 a, 患者资料库 b where a.姓名 || b.住址 like '%人%村%'"_s;
+        for (int round = 0; round < 40; ++round) {
+            QElapsedTimer took;
+            took.start();
+            {
+                RowReader reader(sql, path);
+                reader.countAhead(true);
+                QVERIFY(reader.start());
+                if (round % 2) reader.readSome(5);
+            }
+            QVERIFY2(took.elapsed() < 1000,
+                     qPrintable(u"round %1 took %2 ms"_s.arg(round).arg(took.elapsed())));
+        }
+        ClinicDatabase db(path);
+        QVERIFY(db.open());
+        DatabaseWaitLimit wait(50);
+        QVERIFY2(db.execute(u"delete from 患者资料库 where HID = 1"_s), qPrintable(db.lastError()));
     }
 
     void failedStartIsSaid() {

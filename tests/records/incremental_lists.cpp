@@ -5,11 +5,13 @@
 // query started while the old one still reads must show only its own rows.
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
 #include "clinic_test.h"
 #include "core/process_values.h"
+#include "core/run_environment.h"
 #include "db/clinic_database.h"
 #include "list_reading.h"
 #include "records/arrears_book_window.h"
@@ -160,6 +162,65 @@ class IncrementalListsTest : public WindowTestCase {
         QCOMPARE(grid.cursorRow(), 1);
         waitForTheRest(grid);
         QCOMPARE(shownRows(grid), full);
+    }
+
+    // A list replaced or closed while it still reads (and counts), many
+    // times over, leaves nothing holding the file: a write right after
+    // goes through at once.
+    void closedMidReadLeavesTheFileFree_data() { lists_data(); }
+    void closedMidReadLeavesTheFileFree() {
+        QFETCH(ListCase, list);
+        for (int round = 0; round < 30; ++round) {
+            std::shared_ptr<QWidget> window = list.open();
+            QVERIFY(list.grid(window.get())->tableModel()->isReading());
+            if (round % 2) list.second(window.get());
+            if (round % 3 == 0) QCoreApplication::processEvents();
+        }
+        ClinicDatabase db;
+        QVERIFY(db.open());
+        DatabaseWaitLimit wait(50);
+        QVERIFY2(db.execute(QStringLiteral("update 接诊记录 set 欠费 = '' where JZID = 3")),
+                 qPrintable(db.lastError()));
+    }
+
+    // A query run while another program holds the file says so and keeps
+    // the list as it was; once the file is free the list reads again.
+    void fileHeldElsewhereIsSaid_data() { lists_data(); }
+    void fileHeldElsewhereIsSaid() {
+        QFETCH(ListCase, list);
+        std::shared_ptr<QWidget> window = list.open();
+        const ListGrid &grid = *list.grid(window.get());
+        waitForTheRest(grid);
+        const QVector<QStringList> before = shownRows(grid);
+        QVERIFY(!before.isEmpty());
+        NoticeRecorder notices;
+        {
+            FileHeldElsewhere held(databasePath());
+            DatabaseWaitLimit wait(100);
+            list.second(window.get());
+            QVERIFY(!grid.tableModel()->isReading());
+        }
+        QCOMPARE(notices.notices.size(), 1);
+        QVERIFY2(notices.lastText().startsWith(kReadFailedText), qPrintable(notices.lastText()));
+        QCOMPARE(shownRows(grid), before);
+        list.second(window.get());
+        waitForTheRest(grid);
+        QCOMPARE(shownRows(grid), fullRead(list.secondSql, list.cells));
+    }
+
+    // A query while another program holds the file is said after one wait
+    // for the file, not one per look at it.
+    void heldFileIsWaitedForOnce() {
+        VisitRecordsWindow window;
+        waitForTheRest(*window.高级表格1);
+        NoticeRecorder notices;
+        FileHeldElsewhere held(databasePath());
+        QElapsedTimer took;
+        took.start();
+        window.runQuery();
+        QCOMPARE(notices.notices.size(), 1);
+        QVERIFY2(took.elapsed() < ClinicDatabase::kBusyWaitMilliseconds + 2000,
+                 qPrintable(QString::number(took.elapsed())));
     }
 
     // The visits are numbered down while they are still read (a count made

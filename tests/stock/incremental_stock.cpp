@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/process_values.h"
+#include "core/run_environment.h"
 #include "db/clinic_database.h"
 #include "list_reading.h"
 #include "report/list_report.h"
@@ -134,6 +135,28 @@ class IncrementalStockTest : public WindowTestCase {
         QCOMPARE(shownRows(grid), full);
         QCOMPARE(shownColours(grid), expectedColours(full));
         QCOMPARE(window.标签合计->text(), QStringLiteral("共 %1 种药品").arg(full.size()));
+    }
+
+    // A search while another program holds the file is said once; the list
+    // and its count stay as they were.
+    void fileHeldElsewhereIsSaidOnce() {
+        DrugStockWindow window;
+        const ListGrid &grid = *window.高级表格1;
+        waitForTheRest(grid);
+        const QVector<QStringList> before = shownRows(grid);
+        const QString count = window.标签合计->text();
+        QCOMPARE(count, QStringLiteral("共 %1 种药品").arg(kSeededDrugs));
+        NoticeRecorder notices;
+        {
+            FileHeldElsewhere held(databasePath());
+            DatabaseWaitLimit wait(100);
+            window.loadList(QStringLiteral("zs"), StockFilter::All);
+        }
+        QCOMPARE(notices.notices.size(), 1);
+        QVERIFY2(notices.lastText().contains(QStringLiteral("失败")),
+                 qPrintable(notices.lastText()));
+        QCOMPARE(shownRows(grid), before);
+        QCOMPARE(window.标签合计->text(), count);
     }
 
     // The print of a list still reading holds every drug of it.

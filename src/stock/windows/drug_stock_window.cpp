@@ -193,16 +193,12 @@ void DrugStockWindow::loadList(const QString &searchText, StockFilter filter) {
         std::make_unique<RowReader>(stock::stockListSql(searchText, filter, clinicNow().date()));
     reader->keepColumns(listColumnNames());
     reader->start();
-    const bool failed = !reader->rows().ok();
-    const QString reason = reader->rows().failure();
     QVector<TableModel::CellFunction> cells = listCells(reader->rows());
-    高级表格1->loadReader(std::move(reader), std::move(cells));
-    // A list that could not be read is an error, never an empty stock.
-    if (failed) {
-        标签合计->setText(QStringLiteral("共 0 种药品"));
-        showNotice(this, QStringLiteral("读取库存失败！\n") + reason, NoticeIcon::Error,
-                   NoticeTitle);
-    }
+    // A list that could not be read is an error, never an empty stock: the
+    // grid says so and keeps the drugs it showed, and their count stays.
+    if (!高级表格1->loadReader(std::move(reader), std::move(cells)) &&
+        !高级表格1->tableModel()->isReading())
+        onListRead();
 }
 
 void DrugStockWindow::onListRead() {
