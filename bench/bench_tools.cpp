@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <vector>
@@ -17,6 +20,12 @@
 #include "ui/table_model.h"
 
 namespace bench {
+
+void typeCharacter(QLineEdit *box, QChar c) {
+    QInputMethodEvent event;
+    event.setCommitString(QString(c));
+    QApplication::sendEvent(box, &event);
+}
 
 QString ms(double value, int decimals) {
     return QString::number(value, 'f', decimals) + QStringLiteral(" ms");

@@ -5,6 +5,7 @@
 #include <functional>
 
 class ListGrid;
+class QLineEdit;
 class QTemporaryDir;
 struct sqlite3;
 
@@ -25,6 +26,10 @@ double bestMilliseconds(const std::function<void()> &run, const std::function<vo
 // bare connection the SQL functions the query calls.
 qint64 rawScan(const QString &databasePath, const QString &sql, int *rows, int rowLimit = 0,
                const std::function<void(sqlite3 *)> &onOpen = {});
+
+// One character as the doctor types it into a box: a Chinese one comes
+// from the input method as a commit.
+void typeCharacter(QLineEdit *box, QChar c);
 
 // A time in milliseconds as the reports print it: "12.35 ms".
 QString ms(double value, int decimals = 2);

@@ -48,14 +48,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One character as the doctor types it: Chinese ones come from the input
-// method as a commit.
-void typeCharacter(QLineEdit *box, QChar c) {
-    QInputMethodEvent event;
-    event.setCommitString(QString(c));
-    QApplication::sendEvent(box, &event);
-}
-
 qint64 rawAll(const QString &path, const QStringList &sqls) {
     qint64 sink = 0;
     int rows = 0;
@@ -135,7 +127,7 @@ Typing measureTyping(ReceptionWindow &window, const QString &path, const QString
     QList<QStringList> keystrokes;
     box->clear();
     for (int i = 0; i < name.size(); ++i) {
-        typeCharacter(box, name[i]);
+        bench::typeCharacter(box, name[i]);
         const QString id = window.编辑框id->text();
         QStringList sqls = {reception::nameLookupSql(name.left(i + 1)), reception::historySql(id),
                             reception::pinyinByIdSql(id)};
@@ -154,7 +146,7 @@ Typing measureTyping(ReceptionWindow &window, const QString &path, const QString
         raw.push_back(double(timer.nsecsElapsed()) / 1e6);
         box->clear();
         timer.restart();
-        for (const QChar c : name) typeCharacter(box, c);
+        for (const QChar c : name) bench::typeCharacter(box, c);
         program.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     t.raw = median(raw);

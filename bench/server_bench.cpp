@@ -115,12 +115,6 @@ QString goal(bool met, const QString &what) {
     return u"  (goal "_s + what + (met ? u" met)"_s : u" NOT met)"_s);
 }
 
-void typeCharacter(QLineEdit *box, QChar c) {
-    QInputMethodEvent event;
-    event.setCommitString(QString(c));
-    QApplication::sendEvent(box, &event);
-}
-
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -263,7 +257,7 @@ int main(int argc, char *argv[]) {
         QList<QStringList> keystrokes;
         box->clear();
         for (int i = 0; i < typed.size(); ++i) {
-            typeCharacter(box, typed[i]);
+            bench::typeCharacter(box, typed[i]);
             const QString id = window.编辑框id->text();
             keystrokes << QStringList{reception::nameLookupSql(typed.left(i + 1)),
                                       reception::historySql(id), reception::pinyinByIdSql(id)};
@@ -278,7 +272,7 @@ int main(int argc, char *argv[]) {
             rawTimes.push_back(double(timer.nsecsElapsed()) / 1e6 / typed.size());
             box->clear();
             timer.restart();
-            for (const QChar c : typed) typeCharacter(box, c);
+            for (const QChar c : typed) bench::typeCharacter(box, c);
             programTimes.push_back(double(timer.nsecsElapsed()) / 1e6 / typed.size());
         }
         const double r = median(rawTimes), p = median(programTimes);

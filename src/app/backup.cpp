@@ -147,6 +147,22 @@ QString nextBackupPath(const QString &folder, const QDate &day, const QString &s
     return pathFor(n);
 }
 
+namespace {
+
+// Makes the folder, checks that target is free and opens partial, the name
+// of its own a copy is written under and renamed from when complete, so that
+// no half-written copy ever carries a backup name. Why it cannot, in words
+// for the doctor; empty when it can.
+QString prepareCopy(const QString &folder, const QString &target, QTemporaryFile &partial) {
+    if (!QDir().mkpath(folder)) return QStringLiteral("无法创建备份文件夹 ") + native(folder);
+    if (QFileInfo::exists(target)) return QStringLiteral("备份文件已存在 ") + native(target);
+    if (!partial.open()) return QStringLiteral("无法写入备份文件夹 ") + native(folder);
+    partial.close();
+    return {};
+}
+
+}  // namespace
+
 DatabaseCopyResult copyLiveDatabase(const QString &folder, const QString &fileName,
                                     const DatabaseCopyOptions &options) {
     DatabaseCopyResult result;
@@ -157,17 +173,10 @@ DatabaseCopyResult copyLiveDatabase(const QString &folder, const QString &fileNa
     const QString live = databasePath();
     if (!QFileInfo(live).isFile())
         return failWith(QStringLiteral("找不到数据库文件 ") + native(live));
-    if (!QDir().mkpath(folder))
-        return failWith(QStringLiteral("无法创建备份文件夹 ") + native(folder));
     const QString target = QDir(folder).filePath(fileName);
-    if (QFileInfo::exists(target))
-        return failWith(QStringLiteral("备份文件已存在 ") + native(target));
-
-    // Written under a name of its own and renamed when complete, so that no
-    // half-written copy ever carries a backup name.
     QTemporaryFile partial(QDir(folder).filePath(kTemporaryPattern));
-    if (!partial.open()) return failWith(QStringLiteral("无法写入备份文件夹 ") + native(folder));
-    partial.close();
+    if (const QString problem = prepareCopy(folder, target, partial); !problem.isEmpty())
+        return failWith(problem);
     bool copied = sqliteCopy(live, partial.fileName(), options);
     if (!copied && options.bytesIfNeeded) copied = rawCopy(live, partial.fileName());
     if (!copied)
@@ -203,14 +212,10 @@ DatabaseCopyResult dumpServerDatabase(const QString &folder, const QString &file
         result.failure = reason;
         return result;
     };
-    if (!QDir().mkpath(folder))
-        return failWith(QStringLiteral("无法创建备份文件夹 ") + native(folder));
     const QString target = QDir(folder).filePath(fileName);
-    if (QFileInfo::exists(target))
-        return failWith(QStringLiteral("备份文件已存在 ") + native(target));
     QTemporaryFile partial(QDir(folder).filePath(kTemporaryPattern));
-    if (!partial.open()) return failWith(QStringLiteral("无法写入备份文件夹 ") + native(folder));
-    partial.close();
+    if (const QString problem = prepareCopy(folder, target, partial); !problem.isEmpty())
+        return failWith(problem);
 
     // The connection string is one argument of its own, never a shell's
     // text; pg_dump never asks for a password on a terminal the doctor
