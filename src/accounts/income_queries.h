@@ -17,7 +17,7 @@
 // total, what was received and what stayed owing at the visit; and the debts
 // settled that day (还款记录). A settled visit's owed amount is read from
 // its settlement, since its 欠费 is 0 by then. Every amount is summed in
-// whole cents (money_cents), never as a float.
+// whole cents (money_cents), never as a binary fraction.
 namespace accounts {
 
 struct IncomeDay {

@@ -7,7 +7,7 @@
 // An amount of money in whole cents (分), 64 bits: sums, products and texts
 // are exact, so 0.1 + 0.2 is 0.30 and 999999.99 stays 999999.99. Every fee,
 // payment and debt goes through this type from the box to the file to the
-// paper; no amount is ever held in a float or summed in a double.
+// paper; no amount is ever held or summed as a binary fraction.
 class Money {
   public:
     constexpr Money() = default;

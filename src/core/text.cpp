@@ -38,6 +38,12 @@ QString sqlLiteral(const QString &text) {
     return u'\'' + doubledQuotes(text) + u'\'';
 }
 
+QString sqlName(const QString &name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
 QString likePattern(const QString &searchText) {
     QString pattern = QStringLiteral("'%") + doubledQuotes(searchText) + QStringLiteral("%'");
     pattern.replace(u' ', u'%');

@@ -13,6 +13,8 @@ QString dateTimeText(const QDateTime &value);
 
 // A quoted SQL text literal: inner single quotes doubled.
 QString sqlLiteral(const QString &text);
+// A quoted SQL name (a table or column): double quotes, inner ones doubled.
+QString sqlName(const QString &name);
 
 // The LIKE literal of a search box: '%text%', quotes doubled, every space a
 // wildcard. % and _ typed by the user stay wildcards.
@@ -41,4 +43,3 @@ qint64 leadingWholeNumber(const QString &text);
 // A stored money text shown again with exactly two decimals, read exactly
 // (see Money::fromText).
 QString moneyText(const QString &storedText);
-

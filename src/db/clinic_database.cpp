@@ -17,13 +17,6 @@
 
 namespace {
 
-// An identifier written into SQL: double quotes, inner ones doubled.
-QString quotedName(const QString &name) {
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 struct StatementGuard {
     sqlite3_stmt *statement;
     ~StatementGuard() { sqlite3_finalize(statement); }
@@ -340,8 +333,8 @@ bool ClinicDatabase::locate(const QString &condition) {
     const qint64 key = match.captured(3).toLongLong();
     // The key was parsed as a whole number, so its digits are all that enter
     // the text.
-    ResultSet row = query(QStringLiteral("select * from ") + quotedName(table_) +
-                          QStringLiteral(" where ") + quotedName(column) + QStringLiteral(" = ") +
+    ResultSet row = query(QStringLiteral("select * from ") + sqlName(table_) +
+                          QStringLiteral(" where ") + sqlName(column) + QStringLiteral(" = ") +
                           QString::number(key) + QStringLiteral(" limit 1"));
     if (!row.ok() || row.rowCount() == 0) {
         if (row.ok()) {
@@ -414,13 +407,13 @@ bool ClinicDatabase::runWrite(const QString &sql, const FieldValues &values, qin
 
 bool ClinicDatabase::insertRow(const QString &table, const FieldValues &values) {
     if (pg_) return pg_->insertRow(table, values);
-    QString sql = QStringLiteral("insert into ") + quotedName(table);
+    QString sql = QStringLiteral("insert into ") + sqlName(table);
     if (values.isEmpty()) {
         sql += QStringLiteral(" default values");
     } else {
         QStringList columns, marks;
         for (const FieldValue &field : values) {
-            columns << quotedName(field.column);
+            columns << sqlName(field.column);
             marks << QStringLiteral("?");
         }
         sql += QStringLiteral(" (") + columns.join(u',') + QStringLiteral(") values (") +
@@ -437,10 +430,10 @@ bool ClinicDatabase::updateCurrent(const FieldValues &values) {
     if (values.isEmpty()) return true;
     QStringList assignments;
     for (const FieldValue &field : values)
-        assignments << quotedName(field.column) + QStringLiteral(" = ?");
-    return runWrite(QStringLiteral("update ") + quotedName(table_) + QStringLiteral(" set ") +
+        assignments << sqlName(field.column) + QStringLiteral(" = ?");
+    return runWrite(QStringLiteral("update ") + sqlName(table_) + QStringLiteral(" set ") +
                         assignments.join(QStringLiteral(", ")) + QStringLiteral(" where ") +
-                        quotedName(keyColumn_) + QStringLiteral(" = ?"),
+                        sqlName(keyColumn_) + QStringLiteral(" = ?"),
                     values, *currentKey_, true);
 }
 
@@ -448,8 +441,8 @@ bool ClinicDatabase::deleteCurrent() {
     if (pg_) return pg_->deleteCurrent();
     if (!currentKey_) return fail(QStringLiteral("delete: no current row"));
     const bool done =
-        runWrite(QStringLiteral("delete from ") + quotedName(table_) + QStringLiteral(" where ") +
-                     quotedName(keyColumn_) + QStringLiteral(" = ?"),
+        runWrite(QStringLiteral("delete from ") + sqlName(table_) + QStringLiteral(" where ") +
+                     sqlName(keyColumn_) + QStringLiteral(" = ?"),
                  {}, *currentKey_, true);
     currentKey_.reset();
     return done;

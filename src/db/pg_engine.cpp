@@ -7,32 +7,14 @@
 #include <QRegularExpression>
 
 #include "core/text.h"
+#include "db/pg_engine_catalog.h"
 #include "db/server_schema.h"
 #include "db/sql_dialect.h"
 
-// What the server knows of the clinic's tables, read once per connection.
-struct PgEngine::Catalog {
-    struct Column {
-        QString name;  // as the server spells it
-        bool number = false;
-        bool whole = false;  // an integer column
-        FileNumberForm form = FileNumberForm::Plain;
-    };
-    struct Table {
-        QString name;
-        QString key;
-        bool versioned = false;
-        QHash<QString, Column> columns;  // by case-folded name
-    };
-    QHash<QString, Table> tables;  // by case-folded name
-    // (table oid << 16 | column number) -> the number column a result
-    // column comes from
-    QHash<quint64, Column> sources;
-};
+using namespace pg_engine_detail;
 
 namespace {
 
-constexpr const char *kVersionColumn = "版本";
 constexpr int kConnectSeconds = 10;
 constexpr int kIdleConnectionsKept = 4;
 
@@ -41,17 +23,6 @@ struct IdleConnection {
     std::shared_ptr<const PgEngine::Catalog> catalog;
 };
 thread_local QHash<QString, QList<IdleConnection>> idleConnections;
-
-struct ResultGuard {
-    PGresult *result;
-    ~ResultGuard() { PQclear(result); }
-};
-
-QString quotedName(const QString &name) {
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
 
 QString serverMessage(const char *message) {
     return QString::fromUtf8(message).trimmed();
@@ -85,16 +56,6 @@ QByteArray fileNumberText(const char *text, int length, FileNumberForm form) {
         !bytes.contains('N') && !bytes.contains('I'))
         bytes += ".0";
     return bytes;
-}
-
-bool isNumberText(const QString &text) {
-    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
-    return number.match(text).hasMatch();
-}
-
-bool isWholeNumberText(const QString &text) {
-    static const QRegularExpression number(QStringLiteral(R"(^[+-]?\d{1,18}$)"));
-    return number.match(text).hasMatch();
 }
 
 }  // namespace
@@ -516,214 +477,6 @@ bool PgEngine::execute(const QString &sql) {
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         return failWith(result, QStringLiteral("execute"));
-    return true;
-}
-
-bool PgEngine::openTable(const QString &table) {
-    table_.clear();
-    currentKey_.reset();
-    if (!connection_) return notOpen();
-    if (!catalog_->tables.contains(table.toCaseFolded()))
-        return fail(Failure::Other, QStringLiteral("no table ") + table);
-    table_ = table;
-    return true;
-}
-
-QString PgEngine::serverName(const QString &table, const QString &column) const {
-    const auto t = catalog_->tables.constFind(table.toCaseFolded());
-    if (t == catalog_->tables.constEnd()) return column;
-    return t->columns.value(column.toCaseFolded()).name;
-}
-
-bool PgEngine::locate(const QString &condition) {
-    currentKey_.reset();
-    currentVersion_.reset();
-    static const QRegularExpression keyCondition(
-        QStringLiteral(R"(^\s*(\w+)\s*=\s*('?)\s*([+-]?\d{1,18})\s*\2\s*$)"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    if (table_.isEmpty()) return fail(Failure::Other, QStringLiteral("locate: no table open"));
-    const QRegularExpressionMatch match = keyCondition.match(condition);
-    if (!match.hasMatch())
-        return fail(Failure::Other, QStringLiteral("locate: not a key condition: ") + condition);
-    const Catalog::Table &table = catalog_->tables[table_.toCaseFolded()];
-    if (table.key.isEmpty() || table.key.compare(match.captured(1), Qt::CaseInsensitive) != 0)
-        return fail(Failure::Other, QStringLiteral("locate: not the key of ") + table_ +
-                                        QStringLiteral(": ") + match.captured(1));
-    const qint64 key = match.captured(3).toLongLong();
-    ResultSet row;
-    {
-        PGresult *result = run(QStringLiteral("select * from ") + quotedName(table.name) +
-                               QStringLiteral(" where ") + quotedName(table.key) +
-                               QStringLiteral(" = ") + QString::number(key));
-        ResultGuard guard{result};
-        if (!result || PQresultStatus(result) != PGRES_TUPLES_OK)
-            return failWith(result, QStringLiteral("locate"));
-        toResultSet(result, &row, nullptr, true);
-        row.ok_ = true;
-    }
-    if (row.rowCount() == 0)
-        return fail(Failure::Other, QStringLiteral("locate: no row with ") + condition);
-    row.next();
-    currentRow_ = row;
-    keyColumn_ = table.key;
-    currentKey_ = key;
-    if (table.versioned) currentVersion_ = row.integer(QString::fromUtf8(kVersionColumn));
-    return true;
-}
-
-QString PgEngine::readCurrent(const QString &column) const {
-    return currentKey_ ? currentRow_.text(column) : QString();
-}
-
-QString PgEngine::rowVersion() const {
-    return currentVersion_ ? QString::number(*currentVersion_) : QString();
-}
-
-void PgEngine::expectVersion(const QString &version) {
-    bool ok = false;
-    const qint64 number = version.toLongLong(&ok);
-    if (currentKey_ && currentVersion_ && ok) currentVersion_ = number;
-}
-
-// One value as the server takes it: a text as UTF-8, the file's empty text
-// in a number column as NULL, anything else there only when it is a number.
-bool PgEngine::bindValue(const QString &table, const FieldValue &field, QByteArray *bytes,
-                         bool *null) {
-    *null = false;
-    const QVariant &v = field.value;
-    QString text;
-    switch (v.typeId()) {
-        case QMetaType::UnknownType:
-            *null = true;
-            return true;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            text = QString::number(v.toDouble(), 'g', 15);
-            break;
-        case QMetaType::Bool:
-            text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-            break;
-        default:
-            text = v.toString();
-    }
-    const auto t = catalog_->tables.constFind(table.toCaseFolded());
-    if (t != catalog_->tables.constEnd()) {
-        const auto column = t->columns.constFind(field.column.toCaseFolded());
-        if (column != t->columns.constEnd() && column->number) {
-            const QString number = normalizedNumberText(text);
-            if (number.isEmpty()) {
-                *null = true;
-                return true;
-            }
-            if (!(column->whole ? isWholeNumberText(number) : isNumberText(number))) {
-                failureDetail_ =
-                    QStringLiteral("“%1”一栏只能填写数字，“%2”不是数字。").arg(field.column, text);
-                failure_ = Failure::NotNumber;
-                lastError_ = QStringLiteral("bind: not a number for ") + field.column +
-                             QStringLiteral(": ") + text;
-                return false;
-            }
-            text = number;
-        }
-    }
-    *bytes = text.toUtf8();
-    return true;
-}
-
-bool PgEngine::insertRow(const QString &table, const FieldValues &values) {
-    if (!connection_) return notOpen();
-    const auto t = catalog_->tables.constFind(table.toCaseFolded());
-    if (t == catalog_->tables.constEnd())
-        return fail(Failure::Other, QStringLiteral("no table ") + table);
-    QString sql = QStringLiteral("insert into ") + quotedName(t->name);
-    QList<QByteArray> bytes;
-    QList<bool> nulls;
-    if (values.isEmpty()) {
-        sql += QStringLiteral(" default values");
-    } else {
-        QStringList columns, marks;
-        for (const FieldValue &field : values) {
-            QByteArray value;
-            bool null = false;
-            if (!bindValue(table, field, &value, &null)) return false;
-            bytes << value;
-            nulls << null;
-            columns << quotedName(serverName(table, field.column));
-            marks << u'$' + QString::number(bytes.size());
-        }
-        sql += QStringLiteral(" (") + columns.join(u',') + QStringLiteral(") values (") +
-               marks.join(u',') + u')';
-    }
-    if (!t->key.isEmpty()) sql += QStringLiteral(" returning ") + quotedName(t->key);
-    PGresult *result = run(sql, bytes, nulls);
-    ResultGuard guard{result};
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        return failWith(result, QStringLiteral("write"));
-    if (status == PGRES_TUPLES_OK && PQntuples(result) == 1)
-        lastInsertKey_ = QByteArray(PQgetvalue(result, 0, 0)).toLongLong();
-    return true;
-}
-
-bool PgEngine::updateCurrent(const FieldValues &values) {
-    if (!currentKey_) return fail(Failure::Other, QStringLiteral("update: no current row"));
-    if (values.isEmpty()) return true;
-    QStringList assignments;
-    QList<QByteArray> bytes;
-    QList<bool> nulls;
-    for (const FieldValue &field : values) {
-        QByteArray value;
-        bool null = false;
-        if (!bindValue(table_, field, &value, &null)) return false;
-        bytes << value;
-        nulls << null;
-        assignments << quotedName(serverName(table_, field.column)) + QStringLiteral(" = $") +
-                           QString::number(bytes.size());
-    }
-    QString where = quotedName(keyColumn_) + QStringLiteral(" = ") + QString::number(*currentKey_);
-    if (currentVersion_) {
-        // Another desk's save in between bumped the version: nothing matches.
-        assignments << QStringLiteral("版本 = 版本 + 1");
-        where += QStringLiteral(" and 版本 = ") + QString::number(*currentVersion_);
-    }
-    PGresult *result =
-        run(QStringLiteral("update ") + quotedName(catalog_->tables[table_.toCaseFolded()].name) +
-                QStringLiteral(" set ") + assignments.join(QStringLiteral(", ")) +
-                QStringLiteral(" where ") + where,
-            bytes, nulls);
-    ResultGuard guard{result};
-    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
-        return failWith(result, QStringLiteral("write"));
-    if (QByteArray(PQcmdTuples(result)).toLongLong() == 0) {
-        if (currentVersion_)
-            return fail(Failure::Conflict,
-                        QStringLiteral("write: the row was changed by another desk"));
-        return fail(Failure::Other, QStringLiteral("write: the row is no longer there"));
-    }
-    if (currentVersion_) currentVersion_ = *currentVersion_ + 1;
-    return true;
-}
-
-bool PgEngine::deleteCurrent() {
-    if (!currentKey_) return fail(Failure::Other, QStringLiteral("delete: no current row"));
-    QString where = quotedName(keyColumn_) + QStringLiteral(" = ") + QString::number(*currentKey_);
-    if (currentVersion_)
-        where += QStringLiteral(" and 版本 = ") + QString::number(*currentVersion_);
-    PGresult *result = run(QStringLiteral("delete from ") +
-                           quotedName(catalog_->tables[table_.toCaseFolded()].name) +
-                           QStringLiteral(" where ") + where);
-    ResultGuard guard{result};
-    const bool versioned = currentVersion_.has_value();
-    currentKey_.reset();
-    currentVersion_.reset();
-    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
-        return failWith(result, QStringLiteral("write"));
-    if (QByteArray(PQcmdTuples(result)).toLongLong() == 0) {
-        if (versioned)
-            return fail(Failure::Conflict,
-                        QStringLiteral("delete: the row was changed by another desk"));
-        return fail(Failure::Other, QStringLiteral("write: the row is no longer there"));
-    }
     return true;
 }
 
