@@ -6,6 +6,7 @@
 
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "db/database_choice.h"
 #include "followup/chronic_note_line.h"
 #include "reception/allergy_guard.h"
 #include "reception/herbal_page.h"
@@ -138,9 +139,14 @@ QString savedText(qint64 shownNumber, qint64 savedNumber) {
     if (shownNumber <= 0)
         return kSavedText + QStringLiteral("\n本次病历的门诊号为 ") + QString::number(savedNumber) +
                QStringLiteral("。");
+    // On the file only another program's save can take the number shown. A
+    // server also skips the numbers of saves that failed, and never gives a
+    // number twice, so there the shown one was only a preview.
+    const QString why = activeDatabaseChoice().server()
+                            ? QStringLiteral(" 只是保存前的预览，门诊号在保存时由服务器给出）。")
+                            : QStringLiteral(" 已被另一处先保存的病历使用）。");
     return kSavedText + QStringLiteral("\n本次病历已保存为门诊号 ") + QString::number(savedNumber) +
-           QStringLiteral("（窗口上显示的门诊号 ") + QString::number(shownNumber) +
-           QStringLiteral(" 已被另一处先保存的病历使用）。");
+           QStringLiteral("（窗口上显示的门诊号 ") + QString::number(shownNumber) + why;
 }
 
 }  // namespace visit_saving

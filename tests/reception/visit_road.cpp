@@ -243,7 +243,7 @@ void VisitRoadTest::oneVisitFromNameToSave() {
         {u"检查费"_s, u"15.00"_s},
         {u"治疗费"_s, u"20.00"_s},
         {u"合计"_s, u"119.20"_s},
-        {u"实际入账"_s, storedReceived},
+        {u"实际入账"_s, storedMoneyText(storedReceived)},
         {u"欠费"_s, owed},
         {u"医嘱"_s, u"用药期间切勿饮酒"_s},
         {u"提交人"_s, u"admin"_s},
@@ -310,9 +310,7 @@ void VisitRoadTest::refusedSaveKeepsTheScreen() {
     w.编辑框姓名->clear();
     recordVisit(w);
     if (QTest::currentTestFailed()) return;
-    rawSql(databasePath(),
-           u"create trigger refuse before insert on 接诊记录 begin "
-           "select raise(abort, 'visit refused'); end"_s);
+    refuseWrites(u"接诊记录"_s, u"insert"_s, u"visit refused"_s);
     const int noticesBefore = int(notices_->notices.size());
     QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
     QCOMPARE(notices_->notices.size(), noticesBefore + 1);
@@ -339,11 +337,21 @@ void VisitRoadTest::refusedSaveKeepsTheScreen() {
     QCOMPARE(w.高级表格4->rowCountWithTitle(), 1);
 
     // Once the file takes it again, the same screen saves.
-    rawSql(databasePath(), u"drop trigger refuse"_s);
+    allowWrites(u"接诊记录"_s);
     QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
-    QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
+    // The file gives the number shown. A server gave the refused save a
+    // number of its own and never gives it again: the doctor is told the
+    // number the visit really has.
+    const qint64 saved = rawSql(databasePath(), u"select max(JZID) from 接诊记录"_s).value(0).toLongLong();
+    QCOMPARE(saved, testOnServer() ? 2 : 1);
+    QCOMPARE(notices_->lastText(), visit_saving::savedText(1, saved));
+    if (testOnServer())
+        QCOMPARE(notices_->lastText(),
+                 visit_saving::kSavedText +
+                     u"\n本次病历已保存为门诊号 2（窗口上显示的门诊号 1 只是保存前的预览，"
+                     u"门诊号在保存时由服务器给出）。"_s);
     QCOMPARE(dispensed(amoxicillin_), u"42.0"_s);
-    QCOMPARE(nextVisitNumber, 2);
+    QCOMPARE(nextVisitNumber, saved + 1);
 }
 
 QTEST_MAIN(VisitRoadTest)

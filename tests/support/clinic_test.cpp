@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "core/gb18030.h"
+#include "core/money.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
@@ -256,6 +257,99 @@ QStringList rawSql(const QString &databasePath, const QString &sql) {
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return firstColumn;
+}
+
+QStringList rawRows(const QString &databasePath, const QString &sql) {
+    QStringList rows;
+    if (testOnServer()) {
+        ClinicDatabase db;
+        if (!db.open())
+            qFatal("rawRows: cannot open the server database: %s", qPrintable(db.lastError()));
+        const ResultSet result = db.query(sql);
+        if (!result.ok())
+            qFatal("rawRows on the server: %s\n%s", qPrintable(db.lastError()), qPrintable(sql));
+        for (int row = 0; row < result.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < result.columnCount(); ++column)
+                cells << (result.isNull(row, column) ? QString() : result.text(row, column));
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        qFatal("rawRows: cannot open %s", qPrintable(databasePath));
+    }
+    const QByteArray bytes = gb18030::encode(sql);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        qFatal("rawRows: %s", qPrintable(message));
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        QStringList cells;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const auto *text =
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            cells << (text ? gb18030::decode(text, sqlite3_column_bytes(statement, column))
+                           : QString());
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+namespace {
+
+QString liveDatabasePath() {
+    if (!liveRun) qFatal("no test run directory is alive");
+    return liveRun->databasePath();
+}
+
+QString quotedLiteral(QString text) {
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+}  // namespace
+
+void refuseWrites(const QString &table, const QString &operation, const QString &message,
+                  const QString &condition) {
+    if (testOnServer()) {
+        rawServerSql(QStringLiteral(
+            "create or replace function clinic_test_refuse() returns trigger language plpgsql "
+            "as $$ begin raise exception '%', tg_argv[0]; end $$"));
+        rawServerSql(QStringLiteral("create trigger refuse before %1 on %2 for each row %3 "
+                                    "execute function clinic_test_refuse(%4)")
+                         .arg(operation, identifier(table),
+                              condition.isEmpty() ? QString()
+                                                  : QStringLiteral("when (%1)").arg(condition),
+                              quotedLiteral(message)));
+        return;
+    }
+    rawSql(liveDatabasePath(),
+           QStringLiteral("create trigger refuse before %1 on %2 %3 begin select raise(abort, "
+                          "%4); end")
+               .arg(operation, identifier(table),
+                    condition.isEmpty() ? QString() : QStringLiteral("when ") + condition,
+                    quotedLiteral(message)));
+}
+
+void allowWrites(const QString &table) {
+    if (testOnServer())
+        rawServerSql(QStringLiteral("drop trigger refuse on %1").arg(identifier(table)));
+    else
+        rawSql(liveDatabasePath(), QStringLiteral("drop trigger refuse"));
+}
+
+QString storedMoneyText(const QString &typed) {
+    return testOnServer() ? Money::fromText(typed).text() : typed;
 }
 
 FileHeldElsewhere::FileHeldElsewhere(const QString &databasePath) {

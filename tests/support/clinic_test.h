@@ -103,6 +103,29 @@ QStringList rawSql(const QString &databasePath, const QString &sql);
 // translation; the first column of the rows, or ends the test run.
 QStringList rawServerSql(const QString &sql);
 
+// The rows of a query on the test's database, each row's cells joined with
+// '|' (NULL as an empty cell). On the server the cells are read through the
+// program's engine, so numbers come back in the file's form ("3.50" for a
+// purchase price, "15.5" for a debt), as the windows show them. Use it in
+// place of texts joined with || in SQL: on the server a number column that
+// is empty holds NULL, and || over NULL is NULL.
+QStringList rawRows(const QString &databasePath, const QString &sql);
+
+// Makes the database refuse every write of one kind (insert, update or
+// delete) on a table, with the message given, as a full disk or a failing
+// file would: a trigger named "refuse", on the file or on the server. A
+// condition (SQL over new.<column> or old.<column>, e.g. "new.JZID = 5")
+// narrows it to the rows it holds for. allowWrites() takes it away again.
+void refuseWrites(const QString &table, const QString &operation,
+                  const QString &message = QStringLiteral("refused"),
+                  const QString &condition = QString());
+void allowWrites(const QString &table);
+
+// How a money column that holds what the doctor typed (实际入账, a fee)
+// reads back: on the file the text as typed ("20"); on the server, whose
+// column is numeric(12,2), the amount with two decimals ("20.00").
+QString storedMoneyText(const QString &typed);
+
 // Another program holding the database file: its own connection in BEGIN
 // EXCLUSIVE, so that every other connection finds the file busy until the
 // object goes or release() is called.
