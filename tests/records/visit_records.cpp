@@ -296,8 +296,8 @@ class VisitRecordsTest : public WindowTestCase {
         QTest::newRow("file gone meanwhile") << true;
     }
     void medicalRecordOfUnreadableVisitIsNotPrinted() {
-        SKIP_ON_SERVER("the database file moved away");
         QFETCH(bool, fileGone);
+        if (fileGone) SKIP_ON_SERVER("the database file moved away");
         addVisit(QStringLiteral("2024-06-10 09:00:00"), QStringLiteral("甲"));
         const qint64 gone = addVisit(QStringLiteral("2024-06-11 09:00:00"), QStringLiteral("乙"));
         VisitRecordsWindow window;
@@ -323,8 +323,7 @@ class VisitRecordsTest : public WindowTestCase {
 
     void failedDeleteIsReportedAndListStays() {
         const qint64 id = addVisit(QStringLiteral("2024-06-10 09:00:00"), QStringLiteral("甲"));
-        rawSql(databasePath(), QStringLiteral("create trigger refuse before update on 接诊记录 "
-                                              "begin select raise(abort, 'refused'); end"));
+        refuseWrites(QStringLiteral("接诊记录"), QStringLiteral("update"));
         VisitRecordsWindow window;
         QTest::mouseClick(window.透明标签删除, Qt::LeftButton);
         QCOMPARE(notices_->notices.size(), 2);
