@@ -216,7 +216,10 @@ class ArrearsBookTest : public WindowTestCase {
         // Settled to the number 0; what was received stays as it was.
         for (const qint64 id : {zhang, zhang2}) {
             QCOMPARE(stored(QStringLiteral("欠费"), id), QStringLiteral("0"));
-            QCOMPARE(stored(QStringLiteral("typeof(欠费)"), id), QStringLiteral("integer"));
+            // The file keeps each value's own type: the number, not the text
+            // "0". The server's column holds numbers only.
+            if (!testOnServer())
+                QCOMPARE(stored(QStringLiteral("typeof(欠费)"), id), QStringLiteral("integer"));
             QCOMPARE(stored(QStringLiteral("实际入账"), id), QStringLiteral("10.00"));
             QCOMPARE(stored(QStringLiteral("删除"), id), QStringLiteral("假"));
         }
@@ -247,10 +250,8 @@ class ArrearsBookTest : public WindowTestCase {
                                       QStringLiteral("12.50"));
         const qint64 second = addVisit(QStringLiteral("2024-06-02 09:00:00"),
                                        QStringLiteral("李四"), QStringLiteral("7.25"));
-        rawSql(databasePath(), QStringLiteral("create trigger refuse before update on 接诊记录 "
-                                              "when new.JZID = ") +
-                                   QString::number(second) +
-                                   QStringLiteral(" begin select raise(abort, 'refused'); end"));
+        refuseWrites(QStringLiteral("接诊记录"), QStringLiteral("update"), QStringLiteral("refused"),
+                     QStringLiteral("new.JZID = ") + QString::number(second));
         ArrearsBookWindow window;
         QTest::mouseClick(window.选择框1, Qt::LeftButton);
         QTest::mouseClick(window.按钮确定, Qt::LeftButton);
