@@ -323,11 +323,10 @@ class PatientBlockTest : public ReceptionTestCase {
         QTest::mouseClick(w.按钮添加患者, Qt::LeftButton);
         QVERIFY2(notices_->notices.isEmpty(), qPrintable(notices_->lastText()));
         QCOMPARE(patientCount(), 1);
-        const QStringList row = rawSql(
+        const QStringList row = rawRows(
             databasePath(),
-            QStringLiteral(
-                "select 姓名||'|'||性别||'|'||生日||'|'||电话||'|'||住址||'|'||拼音简码||'|'||"
-                "用户名||'|'||过敏史||'|'||过敏源||'|'||高血压 from 患者资料库"));
+            QStringLiteral("select 姓名, 性别, 生日, 电话, 住址, 拼音简码, 用户名, 过敏史, 过敏源, "
+                           "高血压 from 患者资料库"));
         QCOMPARE(row.value(0), QStringLiteral("曾小红|女|1994-06-15|13912345678|南岭村5组|") +
                                    personNameInitials(QStringLiteral("曾小红")) +
                                    QStringLiteral("|Korvan|有|青霉素|否"));
@@ -343,12 +342,12 @@ class PatientBlockTest : public ReceptionTestCase {
     }
 
     void registeringWhenTheFileRefusesKeepsEveryBox() {
-        // The register refuses every new row, as a file that cannot be
-        // written does.
-        rawSql(databasePath(), QStringLiteral("create trigger refuse before insert on 患者资料库 "
-                                              "begin select raise(abort, 'read-only'); end"));
         ReceptionWindow w;
         w.show();
+        // The register refuses every new row, as a file that cannot be
+        // written does.
+        refuseWrites(QStringLiteral("患者资料库"), QStringLiteral("insert"),
+                     QStringLiteral("read-only"));
         typeText(w.编辑框姓名, QStringLiteral("钱七"));
         typeText(w.编辑框年龄, QStringLiteral("5"));
         typeText(w.编辑框住址, QStringLiteral("河口"));
