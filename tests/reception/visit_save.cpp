@@ -164,7 +164,7 @@ void VisitSaveTest::storesEveryColumn() {
         {u"检查项目"_s, u"1□血常规□1□次□15"_s},
         {u"治疗方"_s, QString()},
         {u"西药费"_s, u"25.00"_s},
-        {u"中药费"_s, u"35"_s},
+        {u"中药费"_s, storedMoneyText(u"35"_s)},
         {u"检查费"_s, u"15.00"_s},
         {u"治疗费"_s, u"0.00"_s},
         {u"合计"_s, u"75.00"_s},
@@ -177,7 +177,11 @@ void VisitSaveTest::storesEveryColumn() {
         {u"医生"_s, u"李医生"_s},
         {u"删除"_s, u"假"_s},
     };
-    for (const auto &[column, value] : expected) QCOMPARE(stored(column), value);
+    for (const auto &[column, value] : expected) {
+        // The file keeps each value's own type; the server's columns have one.
+        if (testOnServer() && column.startsWith(u"typeof("_s)) continue;
+        QCOMPARE(stored(column), value);
+    }
 
     // 2盒 raises the counter by 2 from nothing; 10g with 7 doses by 70.
     QCOMPARE(dispensed(drug), u"2.0"_s);
@@ -212,7 +216,7 @@ void VisitSaveTest::receivedAmount() {
     visit.received = typed;
     visit.owed = owed;
     QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
-    QCOMPARE(stored(u"实际入账"_s), storedReceived);
+    QCOMPARE(stored(u"实际入账"_s), storedMoneyText(storedReceived));
     QCOMPARE(stored(u"欠费"_s), owed);
     // Owing only when something was typed: 欠费 > 0 and 欠费 != ''.
     QCOMPARE(
@@ -366,26 +370,31 @@ void VisitSaveTest::failedSaveChangesNothing_data() {
     QTest::addColumn<QString>("fault");
     // The reason the doctor reads under "病历保存失败，请稍后再试！".
     QTest::addColumn<QString>("reason");
-    QTest::newRow("the visit insert refused") << u"trigger"_s << u"数据库未能完成这一操作（"_s;
-    QTest::newRow("the file missing") << u"missing"_s << u"找不到数据库文件"_s;
+    // On the server: a full disk comes as the server's own error.
+    QTest::addColumn<QString>("serverReason");
+    QTest::newRow("the visit insert refused")
+        << u"trigger"_s << u"数据库未能完成这一操作（"_s << u"数据库未能完成这一操作（"_s;
+    QTest::newRow("the file missing") << u"missing"_s << u"找不到数据库文件"_s << QString();
     QTest::newRow("the file locked by another program")
-        << u"locked"_s << u"数据库文件正被其他程序占用。"_s;
-    QTest::newRow("the disk full") << u"full"_s << u"磁盘空间不足。"_s;
+        << u"locked"_s << u"数据库文件正被其他程序占用。"_s << QString();
+    QTest::newRow("the disk full") << u"full"_s << u"磁盘空间不足。"_s
+                                   << u"数据库未能完成这一操作（"_s;
 }
 
 void VisitSaveTest::failedSaveChangesNothing() {
-    SKIP_ON_SERVER("the file moved away or held by another program");
     QFETCH(QString, fault);
     QFETCH(QString, reason);
+    QFETCH(QString, serverReason);
+    if (testOnServer()) reason = serverReason;
+    if (fault == u"missing"_s || fault == u"locked"_s)
+        SKIP_ON_SERVER("the file moved away or held by another program");
     const qint64 drug = addDrug(u"阿莫西林胶囊"_s, u"中西成药"_s, 4.0);
     const qint64 herb = addDrug(u"甘草"_s, u"中药饮片"_s, 3.0);
     const VisitRecord visit = sampleVisit(drug, herb);
 
     sqlite3 *other = nullptr;
     if (fault == u"trigger"_s) {
-        rawSql(databasePath(),
-               u"create trigger refuse before insert on 接诊记录 begin "
-               "select raise(abort, 'visit refused'); end"_s);
+        refuseWrites(u"接诊记录"_s, u"insert"_s, u"visit refused"_s);
     } else if (fault == u"missing"_s) {
         QVERIFY(QFile::rename(databasePath(), databasePath() + u".away"_s));
     } else if (fault == u"locked"_s) {
@@ -394,7 +403,20 @@ void VisitSaveTest::failedSaveChangesNothing() {
     }
 
     VisitSaveResult result;
-    if (fault == u"full"_s) {
+    if (fault == u"full"_s && testOnServer()) {
+        // The server's disk full as it reports it, at the visit row: the
+        // counters before it are written already within the save.
+        rawServerSql(
+            u"create function clinic_test_disk_full() returns trigger language plpgsql as $$ "
+            "begin raise exception using errcode = 'disk_full', message = 'could not extend "
+            "file \"base/16384/16400\": No space left on device'; end $$"_s);
+        rawServerSql(u"create trigger refuse before insert on 接诊记录 for each row execute "
+                     "function clinic_test_disk_full()"_s);
+        VisitRecord big = visit;
+        big.symptoms = QString(20000, u'咳');
+        result = saveVisit(big, kSavedAt, profile());
+        QVERIFY2(result.error.contains(u"No space left on device"_s), qPrintable(result.error));
+    } else if (fault == u"full"_s) {
         // No page may be added to the file: the counters still fit in their
         // pages, the visit row with its long text does not. The limit holds
         // for one connection, so the save runs on that one.
