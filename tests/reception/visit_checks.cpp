@@ -170,7 +170,7 @@ void VisitChecksTest::amountsCheckedAtSave() {
     const auto stored = [](const QString &column) {
         return rawSql(databasePath(), u"select "_s + column + u" from 接诊记录"_s).value(0);
     };
-    QCOMPARE(stored(u"实际入账"_s), storedReceived);
+    QCOMPARE(stored(u"实际入账"_s), storedMoneyText(storedReceived));
     QCOMPARE(stored(u"欠费"_s), storedOwed);
     QCOMPARE(stored(u"中药费"_s), u"35.00"_s);
 }
