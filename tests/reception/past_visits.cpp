@@ -205,7 +205,9 @@ void PastVisitsTest::reopenedVisitIsReadOnlyUntilTheReset() {
     QCOMPARE(w.编辑框检查费->text(), u"15.00"_s);
     QCOMPARE(w.编辑框治疗费->text(), u"20.00"_s);
     QCOMPARE(w.编辑框合计费->text(), u"146.00"_s);
-    QCOMPARE(w.编辑框实际收取->text(), u"100"_s);
+    // What the visit stored: the typed "100" in the file, the server's
+    // amount of two decimals there.
+    QCOMPARE(w.编辑框实际收取->text(), storedMoneyText(u"100"_s));
     QCOMPARE(w.编辑框欠费->text(), u"46"_s);
     // The patient from the register, bound and locked.
     QCOMPARE(w.编辑框姓名->text(), u"王小花"_s);
