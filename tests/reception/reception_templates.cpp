@@ -125,7 +125,7 @@ class ReceptionTemplatesTest : public QObject {
         QCOMPARE(composition.count(u'☆'), 2);
         QCOMPARE(composition.count(u'□'), 18);
         QVERIFY(!composition.endsWith(u'☆'));
-        QCOMPARE(stored(QStringLiteral("select 金额 || '|' || 提交人 from 西药经验方")),
+        QCOMPARE(rawRows(databasePath(), QStringLiteral("select 金额, 提交人 from 西药经验方")),
                  QStringList{QStringLiteral("6.00|管理员")});
         QCOMPARE(listed(), QStringList{QStringLiteral("感冒一号方")});
 
@@ -194,8 +194,10 @@ class ReceptionTemplatesTest : public QObject {
     void failedWriteReported() {
         QFETCH(bool, western);
         const QString table = western ? QStringLiteral("西药经验方") : QStringLiteral("中药经验方");
-        rawSql(databasePath(), QStringLiteral("create trigger refuse before insert on ") + table +
-                                   QStringLiteral(" begin select raise(abort, 'refused'); end"));
+        const QString count = QStringLiteral("select count(*) from ") + table;
+        // Read once before: on the server this first opening makes the tables.
+        QCOMPARE(stored(count), QStringList{QStringLiteral("0")});
+        refuseWrites(table, QStringLiteral("insert"));
         western_->appendCopiedLines(westernLines(1));
         herbal_->appendCopiedLines({{"1", "黄芪", "饮片", "10g", "5"}}, QStringLiteral("水煎服"));
         bool stayedOpen = false;
@@ -213,6 +215,7 @@ class ReceptionTemplatesTest : public QObject {
         QCOMPARE(notices_->notices.size(), 1);
         QCOMPARE(notices_->lastText(), QStringLiteral("经验方保存失败，请稍后再试！"));
         QCOMPARE(notices_->notices[0].icon, NoticeIcon::Error);
+        QCOMPARE(stored(count), QStringList{QStringLiteral("0")});
     }
 
     // Lines holding a separator sign never reach a stored composition.
@@ -252,7 +255,7 @@ class ReceptionTemplatesTest : public QObject {
         QTest::mouseClick(herbal_->按钮存为中药经验方, Qt::LeftButton);
         QVERIFY(notices_->notices.isEmpty());  // no message confirms the save
         QCOMPARE(
-            stored(QStringLiteral("select 处方名称 || '|' || 用法 || '|' || 金额 from 中药经验方")),
+            rawRows(databasePath(), QStringLiteral("select 处方名称, 用法, 金额 from 中药经验方")),
             QStringList{QStringLiteral("补气 方|水冲服 日一剂|8.48")});
         const QString composition = stored(QStringLiteral("select 处方组成 from 中药经验方"))[0];
         QCOMPARE(composition.count(u'☆'), 2);
