@@ -46,9 +46,8 @@ QStringList column(const ListGrid *grid, int column) {
 }
 
 QStringList confirmations() {
-    return rawSql(databasePath(),
-                  u"select JZID||'|'||患者ID||'|'||过敏源||'|'||药品||'|'||"
-                  u"确认时间||'|'||用户名 from 过敏确认 order by QRID"_s);
+    return rawRows(databasePath(), u"select JZID, 患者ID, 过敏源, 药品, 确认时间, 用户名 "
+                                   u"from 过敏确认 order by QRID"_s);
 }
 
 int visitCount() {
@@ -311,9 +310,7 @@ void AllergyAtReceptionTest::overridesLandWithTheVisitOrNotAtAll() {
     visit.allergyOverrides = {{u"青霉素"_s, u"阿莫西林胶囊"_s, confirmedAt}};
     const QDateTime savedAt(QDate(2024, 6, 15), QTime(10, 0));
 
-    rawSql(databasePath(),
-           u"create trigger refuse before insert on 过敏确认 "
-           u"begin select raise(abort, 'refused'); end"_s);
+    refuseWrites(u"过敏确认"_s, u"insert"_s);
     VisitSaveResult result = saveVisit(visit, savedAt, clinicProfile);
     QVERIFY(!result.saved);
     QCOMPARE(visitCount(), 0);
@@ -322,7 +319,7 @@ void AllergyAtReceptionTest::overridesLandWithTheVisitOrNotAtAll() {
                                         QString::number(amoxicillin_)),
              QStringList{u"0"_s});
 
-    rawSql(databasePath(), u"drop trigger refuse"_s);
+    allowWrites(u"过敏确认"_s);
     result = saveVisit(visit, savedAt, clinicProfile);
     QVERIFY(result.saved);
     QCOMPARE(visitCount(), 1);
