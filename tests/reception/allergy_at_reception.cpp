@@ -46,8 +46,9 @@ QStringList column(const ListGrid *grid, int column) {
 }
 
 QStringList confirmations() {
-    return rawRows(databasePath(), u"select JZID, 患者ID, 过敏源, 药品, 确认时间, 用户名 "
-                                   u"from 过敏确认 order by QRID"_s);
+    return rawRows(databasePath(),
+                   u"select JZID, 患者ID, 过敏源, 药品, 确认时间, 用户名 "
+                   u"from 过敏确认 order by QRID"_s);
 }
 
 int visitCount() {

@@ -377,8 +377,8 @@ void VisitSaveTest::failedSaveChangesNothing_data() {
     QTest::newRow("the file missing") << u"missing"_s << u"找不到数据库文件"_s << QString();
     QTest::newRow("the file locked by another program")
         << u"locked"_s << u"数据库文件正被其他程序占用。"_s << QString();
-    QTest::newRow("the disk full") << u"full"_s << u"磁盘空间不足。"_s
-                                   << u"数据库未能完成这一操作（"_s;
+    QTest::newRow("the disk full")
+        << u"full"_s << u"磁盘空间不足。"_s << u"数据库未能完成这一操作（"_s;
 }
 
 void VisitSaveTest::failedSaveChangesNothing() {
@@ -410,8 +410,9 @@ void VisitSaveTest::failedSaveChangesNothing() {
             u"create function clinic_test_disk_full() returns trigger language plpgsql as $$ "
             "begin raise exception using errcode = 'disk_full', message = 'could not extend "
             "file \"base/16384/16400\": No space left on device'; end $$"_s);
-        rawServerSql(u"create trigger refuse before insert on 接诊记录 for each row execute "
-                     "function clinic_test_disk_full()"_s);
+        rawServerSql(
+            u"create trigger refuse before insert on 接诊记录 for each row execute "
+            "function clinic_test_disk_full()"_s);
         VisitRecord big = visit;
         big.symptoms = QString(20000, u'咳');
         result = saveVisit(big, kSavedAt, profile());

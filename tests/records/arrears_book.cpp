@@ -250,7 +250,8 @@ class ArrearsBookTest : public WindowTestCase {
                                       QStringLiteral("12.50"));
         const qint64 second = addVisit(QStringLiteral("2024-06-02 09:00:00"),
                                        QStringLiteral("李四"), QStringLiteral("7.25"));
-        refuseWrites(QStringLiteral("接诊记录"), QStringLiteral("update"), QStringLiteral("refused"),
+        refuseWrites(QStringLiteral("接诊记录"), QStringLiteral("update"),
+                     QStringLiteral("refused"),
                      QStringLiteral("new.JZID = ") + QString::number(second));
         ArrearsBookWindow window;
         QTest::mouseClick(window.选择框1, Qt::LeftButton);
