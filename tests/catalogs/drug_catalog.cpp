@@ -73,7 +73,23 @@ int rowOf(const DrugCatalogWindow &window, const QString &name) {
     return int(listedNames(window).indexOf(name)) + 1;
 }
 
+// The catalog's rows, each as a line of its cells ("null" for a 出库量 never
+// written).
 QStringList storedDrugs() {
+    if (testOnServer()) {
+        // A number column holds a number or NULL there: an empty 出库量 is
+        // one never written.
+        QStringList rows =
+            rawRows(databasePath(), QStringLiteral("select 商品名, 规格, 单位, 常用剂量, 剂量单位, "
+                                                   "用法, 价格, 类别, 拼音简码, 出库量, 添加时间 "
+                                                   "from 药品表 order by YID"));
+        for (QString &row : rows) {
+            QStringList cells = row.split(u'|');
+            if (cells.size() == 11 && cells[9].isEmpty()) cells[9] = QStringLiteral("null");
+            row = cells.join(u'|');
+        }
+        return rows;
+    }
     return rawSql(
         databasePath(),
         QStringLiteral("select 商品名||'|'||规格||'|'||单位||'|'||常用剂量||'|'||剂量单位||"
@@ -81,11 +97,23 @@ QStringList storedDrugs() {
                        "ifnull(出库量,'null')||'|'||添加时间 from 药品表 order by YID"));
 }
 
+// A row of storedDrugs() as the file holds it ("12.50" for a price the
+// program wrote), as this engine gives it back: the server keeps 价格 as a
+// number (numeric(12,4)) and gives it without its trailing zeros ("12.5").
+QString storedRow(const QString &fileRow) {
+    if (!testOnServer()) return fileRow;
+    QStringList cells = fileRow.split(u'|');
+    QString &price = cells[6];
+    if (price.contains(u'.')) {
+        while (price.endsWith(u'0')) price.chop(1);
+        if (price.endsWith(u'.')) price.chop(1);
+    }
+    return cells.join(u'|');
+}
+
 // Makes the next write to 药品表 of the given kind fail, as a locked file would.
 void failWrites(const QString &kind) {
-    rawSql(databasePath(),
-           QStringLiteral("create trigger refuse before ") + kind +
-               QStringLiteral(" on 药品表 begin select raise(abort, 'locked'); end"));
+    refuseWrites(QStringLiteral("药品表"), kind, QStringLiteral("locked"));
 }
 
 }  // namespace
@@ -239,7 +267,7 @@ class DrugCatalogTest : public WindowTestCase {
             return;
         }
         QVERIFY(kinds_.isEmpty());
-        QCOMPARE(storedDrugs(), QStringList{stored});
+        QCOMPARE(storedDrugs(), QStringList{storedRow(stored)});
         // Ready for the next drug of the same category.
         QCOMPARE(dialog.编辑框商品名->text(), QString());
         QCOMPARE(dialog.编辑框拼音简码->text(), QString());
@@ -372,9 +400,9 @@ class DrugCatalogTest : public WindowTestCase {
         QCOMPARE(drugDialogMode, kDrugModify);
         QVERIFY(kinds_.isEmpty());
         const QStringList rows = storedDrugs();
-        QCOMPARE(
-            rows.value(2),
-            QStringLiteral("炙黄芪||g|0.5|g|口服 日三次|3.50|中药饮片|ZHQ|null|2024-03-01 09：30"));
+        QCOMPARE(rows.value(2),
+                 storedRow(QStringLiteral(
+                     "炙黄芪||g|0.5|g|口服 日三次|3.50|中药饮片|ZHQ|null|2024-03-01 09：30")));
         QCOMPARE(rows.value(0), QStringLiteral("阿莫西林胶囊|0.25g×24粒|盒|0.5|g|口服 日三次|12.8|"
                                                "中西成药|AMXLJN|7.0|2024-03-01 09：30"));
         QCOMPARE(listedNames(list).value(0), QStringLiteral("炙黄芪"));
@@ -451,7 +479,6 @@ class DrugCatalogTest : public WindowTestCase {
     }
 
     void failedWritesAreReported() {
-        SKIP_ON_SERVER("the database file removed");
         addThreeDrugs();
         const QStringList before = storedDrugs();
         drugDialogMode = kDrugAdd;
@@ -466,7 +493,7 @@ class DrugCatalogTest : public WindowTestCase {
         QCOMPARE(adding.编辑框商品名->text(), QStringLiteral("甘草片"));
         QCOMPARE(storedDrugs(), before);
 
-        rawSql(databasePath(), QStringLiteral("drop trigger refuse"));
+        allowWrites(QStringLiteral("药品表"));
         failWrites(QStringLiteral("update"));
         selectedDrugId = QStringLiteral("1");
         drugDialogMode = kDrugModify;
@@ -479,6 +506,7 @@ class DrugCatalogTest : public WindowTestCase {
         QCOMPARE(storedDrugs(), before);
 
         // The file gone: the notice window says so and the boxes keep their text.
+        SKIP_ON_SERVER("the database file removed");
         QVERIFY(QFile::remove(databasePath()));
         QTest::mouseClick(adding.按钮保存, Qt::LeftButton);
         QCOMPARE(kinds_, QList<NoticeKind>{NoticeKind::databaseOpenFailed});
@@ -520,7 +548,6 @@ class DrugCatalogTest : public WindowTestCase {
     }
 
     void failedDeleteIsReported() {
-        SKIP_ON_SERVER("the database file removed");
         addThreeDrugs();
         DrugCatalogWindow list;
         failWrites(QStringLiteral("delete"));
@@ -529,6 +556,7 @@ class DrugCatalogTest : public WindowTestCase {
         QCOMPARE(notices_->lastText(), QStringLiteral("删除失败，请稍后再试！"));
         QCOMPARE(storedDrugs().size(), 3);
 
+        SKIP_ON_SERVER("the database file removed");
         QVERIFY(QFile::remove(databasePath()));
         QTest::mouseClick(list.超级按钮删除, Qt::LeftButton);
         QCOMPARE(notices_->lastText(), QStringLiteral("数据库打开失败，请稍后再试！"));

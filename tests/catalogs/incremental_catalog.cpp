@@ -25,7 +25,7 @@ void seedDrugs(int count) {
             QString::number(count) +
             QStringLiteral(") select case i % 3 when 0 then '阿莫西林' when 1 then '黄芪' "
                            "else '郑氏膏' end || i, '0.25g*24', '盒', '1', '粒', '口服', "
-                           "(i % 90) || '.5', case i % 3 when 1 then '中药饮片' else '西药' "
+                           "(i % 90) + 0.5, case i % 3 when 1 then '中药饮片' else '西药' "
                            "end, case i % 3 when 0 then 'amxl' when 1 then 'hq' else 'zsg' "
                            "end, i % 7, '2024-01-02 08：00' from n")),
         qPrintable(db.lastError()));

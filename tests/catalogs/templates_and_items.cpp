@@ -96,9 +96,19 @@ QStringList listedItems(const ItemListWindow &window) {
 }
 
 void failWrites(const QString &table, const QString &kind) {
-    rawSql(databasePath(), QStringLiteral("create trigger refuse before ") + kind +
-                               QStringLiteral(" on ") + table +
-                               QStringLiteral(" begin select raise(abort, 'locked'); end"));
+    refuseWrites(table, kind, QStringLiteral("locked"));
+}
+
+// An item table's rows as 项目名称|单位|单价|提交人. In the file by SQL's ||,
+// so that a NULL where the program writes a text empties the row; on the
+// server, whose 单价 is a number, as rawRows reads them.
+QStringList storedItems(const QString &table) {
+    if (testOnServer())
+        return rawRows(databasePath(),
+                       QStringLiteral("select 项目名称, 单位, 单价, 提交人 from ") + table);
+    return rawSql(
+        databasePath(),
+        QStringLiteral("select 项目名称||'|'||单位||'|'||单价||'|'||提交人 from ") + table);
 }
 
 }  // namespace
@@ -363,10 +373,11 @@ class TemplatesAndItemsTest : public QObject {
             QTest::mouseClick(dialog->按钮取消, Qt::LeftButton);
         });
         QTest::mouseClick(window->按钮添加, Qt::LeftButton);
-        QCOMPARE(rawSql(databasePath(),
-                        QStringLiteral("select 项目名称||'|'||单位||'|'||单价||'|'||提交人 from ") +
-                            table),
-                 QStringList{QStringLiteral("O'Neil氏试验|次|20.00|") + clinicProfile.userName});
+        // The file keeps the price as the program wrote it; the server keeps
+        // a number (numeric(12,4)), read back without trailing zeros.
+        const QString price = testOnServer() ? QStringLiteral("20") : QStringLiteral("20.00");
+        QCOMPARE(storedItems(table), QStringList{QStringLiteral("O'Neil氏试验|次|") + price + u'|' +
+                                                 clinicProfile.userName});
         QCOMPARE(notices_->notices.size(), 5);
     }
 

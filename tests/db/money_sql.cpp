@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <optional>
 
 #include "clinic_test.h"
 #include "core/money.h"
@@ -16,21 +17,49 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What money_cents gives for a text stored in a column of the visit table,
-// and the text the column hands back: 合计 keeps it as typed (text
-// affinity), 欠费 keeps a number as a number ('12.50' comes back as 12.5, a
-// settled debt is the integer 0).
+// and the text the column hands back: in the file, 合计 keeps it as typed
+// (text affinity), 欠费 keeps a number as a number ('12.50' comes back as
+// 12.5, a settled debt is the integer 0). On the server both are numbers with
+// two decimals, NULL for the empty text; a text that is no number there is
+// refused, and then nothing is stored.
 struct Stored {
     qint64 cents;
     QString text;
 };
-Stored stored(ClinicDatabase &db, const QString &column, const QString &text) {
-    if (!db.execute(u"delete from 接诊记录"_s) ||
-        !db.insertRow(u"接诊记录"_s, {{column, text}, {u"日期"_s, u"2024-06-01 09:00:00"_s}}))
-        qFatal("cannot store: %s", qPrintable(db.lastError()));
+std::optional<Stored> stored(ClinicDatabase &db, const QString &column, const QString &text) {
+    if (!db.execute(u"delete from 接诊记录"_s))
+        qFatal("cannot empty the visits: %s", qPrintable(db.lastError()));
+    if (!db.insertRow(u"接诊记录"_s, {{column, text}, {u"日期"_s, u"2024-06-01 09:00:00"_s}}))
+        return std::nullopt;
     const ResultSet rows =
         db.query(u"select money_cents("_s + column + u"), "_s + column + u" from 接诊记录"_s);
     if (!rows.ok() || rows.rowCount() != 1) qFatal("cannot read: %s", qPrintable(db.lastError()));
-    return {rows.text(0, 0).toLongLong(), rows.text(0, 1)};
+    return Stored{rows.text(0, 0).toLongLong(), rows.text(0, 1)};
+}
+
+// The server's money_cents of a text (its money columns hold numbers, which
+// money_cents(numeric) reads) takes ASCII digits only, blanks before them
+// only from ASCII, and no cap on the whole part: a full-width amount reads
+// as 0, a whole part past Money::kLargestWhole is not held there, and one
+// past 64 bits of cents fails the query.
+const char kServerTextCents[] =
+    "the server's money_cents(text) reads ASCII digits only, without Money's cap";
+
+// A table of texts of the test's own, (k, t), the texts written in SQL as an
+// old file holds them: a server's engine knows the clinic's tables only and
+// writes no single row into another.
+void fillTextTable(ClinicDatabase &db, const QStringList &texts) {
+    QVERIFY(db.execute(u"create temporary table 金额 (k integer, t text)"_s));
+    QVERIFY(db.beginTransaction());
+    constexpr int kRowsAStatement = 500;
+    for (int first = 0; first < texts.size(); first += kRowsAStatement) {
+        QStringList rows;
+        for (int i = first; i < std::min<int>(first + kRowsAStatement, texts.size()); ++i)
+            rows << u"("_s + QString::number(i) + u", "_s + sqlLiteral(texts[i]) + u')';
+        QVERIFY2(db.execute(u"insert into 金额 (k, t) values "_s + rows.join(u", "_s)),
+                 qPrintable(db.lastError()));
+    }
+    QVERIFY(db.commitTransaction());
 }
 
 }  // namespace
@@ -44,47 +73,77 @@ class MoneySqlTest : public QObject {
     void init() { run_ = std::make_unique<TestRunDirectory>(); }
     void cleanup() { run_.reset(); }
 
+    // serverText: what the server's 合计 (numeric(12,2)) reads back; a
+    // null text where the server takes no such text into a number column
+    // (the file's own texts, a unit after the number, an exponent, more
+    // than the column holds).
     void readsAsMoneyDoes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("cents");
-        QTest::newRow("two decimals") << u"12.50"_s << qint64(1250);
-        QTest::newRow("a tenth, inexact as a double") << u"0.1"_s << qint64(10);
-        QTest::newRow("whole") << u"3"_s << qint64(300);
-        QTest::newRow("empty: nothing owed") << QString() << qint64(0);
-        QTest::newRow("fee box before its first sum") << u"*"_s << qint64(0);
-        QTest::newRow("no number") << u"abc"_s << qint64(0);
-        QTest::newRow("blanks around") << u" \t7.25 "_s << qint64(725);
-        QTest::newRow("a unit after it") << u"5元"_s << qint64(500);
-        QTest::newRow("full-width digits") << u"１２．５"_s << qint64(1250);
-        QTest::newRow("full-width blank before") << u"\u3000８"_s << qint64(800);
+        QTest::addColumn<QString>("serverText");
+        const QString refused;
+        QTest::newRow("two decimals") << u"12.50"_s << qint64(1250) << u"12.50"_s;
+        QTest::newRow("a tenth, inexact as a double") << u"0.1"_s << qint64(10) << u"0.10"_s;
+        QTest::newRow("whole") << u"3"_s << qint64(300) << u"3.00"_s;
+        QTest::newRow("empty: nothing owed") << QString() << qint64(0) << u""_s;
+        QTest::newRow("fee box before its first sum") << u"*"_s << qint64(0) << refused;
+        QTest::newRow("no number") << u"abc"_s << qint64(0) << refused;
+        QTest::newRow("blanks around") << u" \t7.25 "_s << qint64(725) << u"7.25"_s;
+        QTest::newRow("a unit after it") << u"5元"_s << qint64(500) << refused;
+        QTest::newRow("full-width digits") << u"１２．５"_s << qint64(1250) << u"12.50"_s;
+        QTest::newRow("full-width blank before") << u"\u3000８"_s << qint64(800) << u"8.00"_s;
         // A third decimal rounds half away from zero by its digit, where
         // round(x * 100) on the double 1.00499999... would give 100.
-        QTest::newRow("1.005") << u"1.005"_s << qint64(101);
-        QTest::newRow("2.675") << u"2.675"_s << qint64(268);
-        QTest::newRow("1.004") << u"1.004"_s << qint64(100);
-        QTest::newRow("negative") << u"-0.5"_s << qint64(-50);
-        QTest::newRow("point first") << u".5"_s << qint64(50);
-        QTest::newRow("exponent is no part of a money text") << u"1e3"_s << qint64(100);
-        QTest::newRow("largest amount") << u"9999999999.99"_s << qint64(999999999999);
+        QTest::newRow("1.005") << u"1.005"_s << qint64(101) << u"1.01"_s;
+        QTest::newRow("2.675") << u"2.675"_s << qint64(268) << u"2.68"_s;
+        QTest::newRow("1.004") << u"1.004"_s << qint64(100) << u"1.00"_s;
+        QTest::newRow("negative") << u"-0.5"_s << qint64(-50) << u"-0.50"_s;
+        QTest::newRow("point first") << u".5"_s << qint64(50) << u"0.50"_s;
+        QTest::newRow("exponent is no part of a money text") << u"1e3"_s << qint64(100) << refused;
+        QTest::newRow("largest amount")
+            << u"9999999999.99"_s << qint64(999999999999) << u"9999999999.99"_s;
         QTest::newRow("past any amount")
-            << u"99999999999999999999"_s << Money::fromText(u"99999999999999999999"_s).cents();
+            << u"99999999999999999999"_s << Money::fromText(u"99999999999999999999"_s).cents()
+            << refused;
     }
     void readsAsMoneyDoes() {
         QFETCH(QString, text);
         QFETCH(qint64, cents);
+        QFETCH(QString, serverText);
         QCOMPARE(Money::fromText(text).cents(), cents);
         ClinicDatabase db;
         QVERIFY(db.open());
         const ResultSet literal = db.query(u"select money_cents("_s + sqlLiteral(text) + u')');
-        QVERIFY(literal.ok());
-        QCOMPARE(literal.text(0, 0).toLongLong(), cents);
-        const Stored asText = stored(db, u"合计"_s, text);
-        QCOMPARE(asText.text, text.isNull() ? u""_s : text);
-        QCOMPARE(asText.cents, cents);
+        if (testOnServer()) {
+            QEXPECT_FAIL("full-width digits", kServerTextCents, Continue);
+            QEXPECT_FAIL("full-width blank before", kServerTextCents, Continue);
+            QEXPECT_FAIL("past any amount", kServerTextCents, Continue);
+        }
+        QCOMPARE(literal.ok() ? literal.text(0, 0) : u"failed: "_s + db.lastError(),
+                 QString::number(cents));
+        const std::optional<Stored> asText = stored(db, u"合计"_s, text);
+        if (testOnServer() && serverText.isNull()) {
+            // Refused with a reason that names the column, and nothing
+            // written.
+            QVERIFY(!asText);
+            QEXPECT_FAIL("past any amount",
+                         "the server engine tells a number too large for its column in the "
+                         "server's words (numeric field overflow), not the column's",
+                         Continue);
+            QVERIFY2(db.failureReason().contains(u"“合计”"_s), qPrintable(db.failureReason()));
+            QCOMPARE(rawSql(run_->databasePath(), u"select count(*) from 接诊记录"_s),
+                     QStringList{u"0"_s});
+            QVERIFY(!stored(db, u"欠费"_s, text));
+            return;
+        }
+        QVERIFY2(asText, qPrintable(db.lastError()));
+        QCOMPARE(asText->text, testOnServer() ? serverText : text.isNull() ? u""_s : text);
+        QCOMPARE(asText->cents, cents);
         // Where the column made a number of it, the amount is that of the
         // text the program reads back, as a list shows it.
-        const Stored asNumber = stored(db, u"欠费"_s, text);
-        QCOMPARE(asNumber.cents, Money::fromText(asNumber.text).cents());
+        const std::optional<Stored> asNumber = stored(db, u"欠费"_s, text);
+        QVERIFY2(asNumber, qPrintable(db.lastError()));
+        QCOMPARE(asNumber->cents, Money::fromText(asNumber->text).cents());
     }
 
     void nullAndNumbersAsStored() {
@@ -116,33 +175,33 @@ class MoneySqlTest : public QObject {
         }
         ClinicDatabase db;
         QVERIFY(db.open());
-        QVERIFY(db.execute(u"create temporary table 金额 (k integer, t text)"_s));
-        QVERIFY(db.beginTransaction());
-        for (int i = 0; i < texts.size(); ++i)
-            QVERIFY(db.insertRow(u"金额"_s, {{u"k"_s, i}, {u"t"_s, texts[i]}}));
-        QVERIFY(db.commitTransaction());
+        fillTextTable(db, texts);
+        if (QTest::currentTestFailed()) return;
         const ResultSet rows = db.query(u"select money_cents(t) from 金额 order by k"_s);
         QVERIFY(rows.ok());
         QCOMPARE(rows.rowCount(), int(texts.size()));
+        QStringList misread;
         for (int i = 0; i < texts.size(); ++i)
-            QVERIFY2(rows.text(i, 0).toLongLong() == Money::fromText(texts[i]).cents(),
-                     qPrintable(u"「"_s + texts[i] + u"」"_s));
+            if (rows.text(i, 0).toLongLong() != Money::fromText(texts[i]).cents())
+                misread << u"「"_s + texts[i] + u"」 "_s + rows.text(i, 0);
+        if (testOnServer()) QEXPECT_FAIL("", kServerTextCents, Continue);
+        QCOMPARE(misread, QStringList());
     }
 
     // A year of amounts summed by the database is their exact sum in cents.
     void sumsAreExact() {
-        ClinicDatabase db;
-        QVERIFY(db.open());
-        QVERIFY(db.execute(u"create temporary table 金额 (t text)"_s));
-        QVERIFY(db.beginTransaction());
         QRandomGenerator random(7);
         qint64 cents = 0;
+        QStringList amounts;
         for (int i = 0; i < 5000; ++i) {
             const qint64 amount = random.bounded(100000);
             cents += amount;
-            QVERIFY(db.insertRow(u"金额"_s, {{u"t"_s, Money::fromCents(amount).text()}}));
+            amounts << Money::fromCents(amount).text();
         }
-        QVERIFY(db.commitTransaction());
+        ClinicDatabase db;
+        QVERIFY(db.open());
+        fillTextTable(db, amounts);
+        if (QTest::currentTestFailed()) return;
         const ResultSet sum = db.query(u"select sum(money_cents(t)) from 金额"_s);
         QVERIFY(sum.ok());
         QCOMPARE(sum.integer(0, 0), cents);

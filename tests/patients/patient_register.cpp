@@ -64,6 +64,34 @@ QString storedValue(const QString &column, qint64 hid) {
     return values.value(0, QStringLiteral("<no row>"));
 }
 
+// Columns of the register's rows, each row's cells joined with '|'. In the
+// file by SQL's ||, so that a NULL where the program writes an empty text
+// empties the whole row; on the server, where an empty number is NULL, as
+// rawRows reads them.
+QStringList joinedRows(const QStringList &columns, const QString &rest = QString()) {
+    if (testOnServer())
+        return rawRows(databasePath(), QStringLiteral("select ") + columns.join(u", ") +
+                                           QStringLiteral(" from 患者资料库") + rest);
+    return rawSql(databasePath(), QStringLiteral("select ") + columns.join(u"||'|'||") +
+                                      QStringLiteral(" from 患者资料库") + rest);
+}
+
+// One patient's whole row as stored, telling NULL from the empty text and,
+// in the file, a number from a text.
+QStringList wholeRow(qint64 hid) {
+    const QString columns = QStringLiteral(
+        "姓名, 性别, 年龄, 生日, 电话, 身份证号, 住址, 高血压, 糖尿病, 过敏史, 拼音简码");
+    const QString where = QStringLiteral(" from 患者资料库 where HID = ") + QString::number(hid);
+    // The server writes a row as ("",x,): NULL as nothing, the empty text as "".
+    if (testOnServer())
+        return rawServerSql(QStringLiteral("select row(") + columns + QStringLiteral(")::text") +
+                            where);
+    QStringList quoted;
+    for (const QString &column : columns.split(QStringLiteral(", ")))
+        quoted << QStringLiteral("quote(") + column + u')';
+    return rawSql(databasePath(), QStringLiteral("select ") + quoted.join(u"||") + where);
+}
+
 int patientCount() {
     return rawSql(databasePath(), QStringLiteral("select count(*) from 患者资料库"))
         .value(0)
@@ -211,12 +239,10 @@ class PatientRegisterTest : public WindowTestCase {
         QTest::mouseClick(list.超级按钮添加, Qt::LeftButton);
 
         QCOMPARE(listedNames(list), (QStringList{QStringLiteral("张三"), QString()}));
-        const QStringList first = rawSql(
-            databasePath(),
-            QStringLiteral(
-                "select 姓名||'|'||性别||'|'||年龄||'|'||生日||'|'||电话||'|'||身份证号||'|'||"
-                "住址||'|'||拼音简码||'|'||高血压||'|'||糖尿病||'|'||过敏史 from 患者资料库 order "
-                "by HID"));
+        const QStringList first = joinedRows(
+            QStringLiteral("姓名 性别 年龄 生日 电话 身份证号 住址 拼音简码 高血压 糖尿病 过敏史")
+                .split(u' '),
+            QStringLiteral(" order by HID"));
         QCOMPARE(
             first,
             (QStringList{
@@ -228,9 +254,7 @@ class PatientRegisterTest : public WindowTestCase {
     void addDialogWithEveryBoxEmpty() {
         PatientAddDialog dialog(nullptr);
         QTest::mouseClick(dialog.按钮保存, Qt::LeftButton);
-        QCOMPARE(rawSql(databasePath(),
-                        QStringLiteral("select 姓名||'|'||性别||'|'||年龄||'|'||生日||'|'||"
-                                       "高血压||'|'||糖尿病||'|'||过敏史 from 患者资料库")),
+        QCOMPARE(joinedRows(QStringLiteral("姓名 性别 年龄 生日 高血压 糖尿病 过敏史").split(u' ')),
                  QStringList{QStringLiteral("|||2024-06-15|否|否|无")});
     }
 
@@ -418,13 +442,8 @@ class PatientRegisterTest : public WindowTestCase {
                               "'123' where HID = %3")
                    .arg(sqlLiteral(sex), sqlLiteral(hypertension))
                    .arg(hid));
-        const QString wholeRow =
-            QStringLiteral(
-                "select quote(姓名)||quote(性别)||quote(年龄)||quote(生日)||quote(电话)||"
-                "quote(身份证号)||quote(住址)||quote(高血压)||quote(糖尿病)||quote(过敏史)||"
-                "quote(拼音简码) from 患者资料库 where HID = ") +
-            QString::number(hid);
-        const QStringList before = rawSql(databasePath(), wholeRow);
+        const QStringList before = wholeRow(hid);
+        QCOMPARE(before.size(), 1);
 
         PatientListWindow list;
         list.高级表格1->setCursorRow(rowOf(list, QStringLiteral("张三")));
@@ -441,7 +460,7 @@ class PatientRegisterTest : public WindowTestCase {
 
         QVERIFY(notices_->notices.isEmpty());
         if (!editPhone) {
-            QCOMPARE(rawSql(databasePath(), wholeRow), before);
+            QCOMPARE(wholeRow(hid), before);
         } else {
             QCOMPARE(storedValue(QStringLiteral("电话"), hid), QStringLiteral("456"));
             QCOMPARE(storedValue(QStringLiteral("性别"), hid), sex);

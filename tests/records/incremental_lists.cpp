@@ -27,8 +27,23 @@ constexpr int kSeededVisits = 3000;
 
 // Visits spread over the first half of 2024, names and pinyin from a short
 // list (Chinese and Latin), every third one owing part of its fee, every
-// tenth one deleted.
+// tenth one deleted. Written in SQL both engines read alike: the server
+// keeps money as numbers and an empty number as NULL where the file holds
+// the texts the program writes ("3.50", '').
+// A visit without a debt: the file's empty text, the server's NULL.
+QString noDebt() {
+    return testOnServer() ? QStringLiteral("null") : QStringLiteral("''");
+}
+
+// Settles the debt of visit 3 in SQL, as the book's settling does.
+QString settleVisit3() {
+    return QStringLiteral("update 接诊记录 set 欠费 = ") + noDebt() +
+           QStringLiteral(" where JZID = 3");
+}
+
 void seedVisits() {
+    const QString money =
+        testOnServer() ? QStringLiteral("(i % 50) + 0.5") : QStringLiteral("(i % 50) || '.50'");
     ClinicDatabase db;
     QVERIFY(db.open());
     QVERIFY2(
@@ -38,17 +53,19 @@ void seedVisits() {
                 "体温, 心率, 收缩压, 舒张压, 血糖, 初步诊断, 合计, 实际入账, 欠费, 医生, 删除) "
                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < ") +
             QString::number(kSeededVisits) +
-            QStringLiteral(") select strftime('%Y-%m-%d %H:%M:%S', '2024-01-01', (i * 5) || ' "
-                           "hours'), i % 97, "
+            QStringLiteral(") select date('2024-01-01', '+' || (i * 5 / 24) || ' days') || ' ' "
+                           "|| case when (i * 5) % 24 < 10 then '0' else '' end || "
+                           "((i * 5) % 24) || ':00:00', i % 97, "
                            "case i % 5 when 0 then '张三' when 1 then '李四' when 2 then '王五' "
                            "when 3 then '郑宝' else '赵六' end, "
                            "case i % 5 when 0 then 'zs' when 1 then 'ls' when 2 then 'ww' "
                            "when 3 then 'zb' else 'zl' end, "
                            "case i % 2 when 0 then '男' else '女' end, 1 + i % 80, '岁', "
-                           "'南岭村' || (i % 9) || '组', 36.5, '78', 120 + i % 30, 80, 5.5, "
-                           "'上呼吸道感染' || i, (i % 50) || '.50', (i % 50) || '.50', "
-                           "case when i % 3 = 0 then (i % 7) + 1 else '' end, '李医生', "
-                           "case when i % 10 = 0 then '真' else '假' end from n")),
+                           "'南岭村' || (i % 9) || '组', 36.5, 78, 120 + i % 30, 80, 5.5, "
+                           "'上呼吸道感染' || i, ") +
+            money + QStringLiteral(", ") + money +
+            QStringLiteral(", case when i % 3 = 0 then (i % 7) + 1 else ") + noDebt() +
+            QStringLiteral(" end, '李医生', case when i % 10 = 0 then '真' else '假' end from n")),
         qPrintable(db.lastError()));
 }
 
@@ -179,14 +196,14 @@ class IncrementalListsTest : public WindowTestCase {
         ClinicDatabase db;
         QVERIFY(db.open());
         DatabaseWaitLimit wait(50);
-        QVERIFY2(db.execute(QStringLiteral("update 接诊记录 set 欠费 = '' where JZID = 3")),
-                 qPrintable(db.lastError()));
+        QVERIFY2(db.execute(settleVisit3()), qPrintable(db.lastError()));
     }
 
     // A query run while another program holds the file says so and keeps
     // the list as it was; once the file is free the list reads again.
     void fileHeldElsewhereIsSaid_data() { lists_data(); }
     void fileHeldElsewhereIsSaid() {
+        SKIP_ON_SERVER("another program holding the file");
         QFETCH(ListCase, list);
         std::shared_ptr<QWidget> window = list.open();
         const ListGrid &grid = *list.grid(window.get());
@@ -211,6 +228,7 @@ class IncrementalListsTest : public WindowTestCase {
     // A query while another program holds the file is said after one wait
     // for the file, not one per look at it.
     void heldFileIsWaitedForOnce() {
+        SKIP_ON_SERVER("another program holding the file");
         VisitRecordsWindow window;
         waitForTheRest(*window.高级表格1);
         NoticeRecorder notices;
@@ -277,13 +295,17 @@ class IncrementalListsTest : public WindowTestCase {
         const QString ordered =
             records::keyOrderedSql(sql, QDate(2024, 1, 1), QDate(2025, 9, 17), kSeededVisits, 0);
         QCOMPARE(ordered != sql, walked);
-        ClinicDatabase db;
-        QVERIFY(db.open());
-        const ResultSet plan = db.query(QStringLiteral("explain query plan ") + ordered);
-        QVERIFY(plan.ok());
-        QString steps;
-        for (int row = 0; row < plan.rowCount(); ++row) steps += plan.text(row, 3) + u'\n';
-        QCOMPARE(steps.contains(QStringLiteral("TEMP B-TREE")), !walked);
+        // The plan is SQLite's: the server has no + for a text (the dialect
+        // drops it) and plans the query on its own.
+        if (!testOnServer()) {
+            ClinicDatabase db;
+            QVERIFY(db.open());
+            const ResultSet plan = db.query(QStringLiteral("explain query plan ") + ordered);
+            QVERIFY(plan.ok());
+            QString steps;
+            for (int row = 0; row < plan.rowCount(); ++row) steps += plan.text(row, 3) + u'\n';
+            QCOMPARE(steps.contains(QStringLiteral("TEMP B-TREE")), !walked);
+        }
         const auto cells = [](const ResultSet &rows) { return records::visitCells(rows); };
         QCOMPARE(fullRead(ordered, cells, records::kVisitColumnCount),
                  fullRead(sql, cells, records::kVisitColumnCount));
@@ -316,8 +338,12 @@ class IncrementalListsTest : public WindowTestCase {
         QVERIFY(db.open());
         WriteTransaction write(db);
         QVERIFY(write.active());
-        QVERIFY(db.execute(QStringLiteral("update 接诊记录 set 欠费 = '' where JZID = 3")));
+        QVERIFY(db.execute(settleVisit3()));
         QVERIFY(write.commit());
+        // The file's readers read to their end before the write could take
+        // the file; a server's reader reads on, from the rows as they were
+        // when its query started.
+        if (testOnServer()) waitForTheRest(*window.高级表格1);
         QVERIFY(!window.高级表格1->tableModel()->isReading());
         QCOMPARE(window.高级表格1->rowCountWithTitle(), owed.size() + 1);
     }
