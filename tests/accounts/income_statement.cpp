@@ -273,13 +273,13 @@ class IncomeStatementTest : public WindowTestCase {
             QCOMPARE(book.编辑框金额->text(), u"19.75"_s);
             QTest::mouseClick(book.按钮确定, Qt::LeftButton);
         }
-        QCOMPARE(
-            rawRows(databasePath(), u"select HKID, JZID, 患者ID, 姓名, 金额, 还款时间, 用户名 "
-                                    u"from 还款记录 order by HKID"_s),
-            (QStringList{
-                u"1|%1|1|张三|12.50|2024-06-16 09:30:05|%2"_s.arg(zhang).arg(
-                    clinicProfile.userName),
-                u"2|%1|1|李四|7.25|2024-06-16 09:30:05|%2"_s.arg(li).arg(clinicProfile.userName)}));
+        QCOMPARE(rawRows(databasePath(),
+                         u"select HKID, JZID, 患者ID, 姓名, 金额, 还款时间, 用户名 "
+                         u"from 还款记录 order by HKID"_s),
+                 (QStringList{u"1|%1|1|张三|12.50|2024-06-16 09:30:05|%2"_s.arg(zhang).arg(
+                                  clinicProfile.userName),
+                              u"2|%1|1|李四|7.25|2024-06-16 09:30:05|%2"_s.arg(li).arg(
+                                  clinicProfile.userName)}));
         QCOMPARE(recordstest::stored(u"欠费"_s, zhang), u"0"_s);
 
         runFor(window, QDate(2024, 6, 1), QDate(2024, 6, 16));

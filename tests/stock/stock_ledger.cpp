@@ -257,12 +257,14 @@ void StockLedgerTest::receiptWritesBatchesAndTheirRows() {
         u"admin"_s);
     QVERIFY2(done.done, qPrintable(done.error));
     QCOMPARE(
-        rawRows(databasePath(), u"select YID, 批号, 有效期, 进价, 供货单位, 入库时间, 用户名 "
-                                "from 药品批次 order by PCID"_s),
+        rawRows(databasePath(),
+                u"select YID, 批号, 有效期, 进价, 供货单位, 入库时间, 用户名 "
+                "from 药品批次 order by PCID"_s),
         (QStringList{u"1|B-2025-01-31|2025-01-31|3.50|县医药公司|2024-03-05 10:00:00|admin"_s,
                      u"2|B-2024-12-31|2024-12-31|3.50|县医药公司|2024-03-05 10:00:00|admin"_s}));
-    QCOMPARE(rawRows(databasePath(), u"select YID, PCID, 数量, 类型, JZID, 时间 "
-                                     "from 库存流水 order by LSID"_s),
+    QCOMPARE(rawRows(databasePath(),
+                     u"select YID, PCID, 数量, 类型, JZID, 时间 "
+                     "from 库存流水 order by LSID"_s),
              (QStringList{u"1|1|20|入库||2024-03-05 10:00:00"_s,
                           u"2|2|500|入库||2024-03-05 10:00:00"_s}));
 }
