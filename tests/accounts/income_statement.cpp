@@ -166,11 +166,11 @@ class IncomeStatementTest : public WindowTestCase {
         const QString live = u"select JZID from 接诊记录 where 删除 = '假'"_s;
         QStringList expectedDays =
             rawSql(databasePath(),
-                   u"select distinct d from (select substr(日期, 1, 10) as d from "
+                   u"select d from (select substr(日期, 1, 10) as d from "
                    u"接诊记录 where 删除 = '假' and 日期 like '2023-%' union "
                    u"select substr(还款时间, 1, 10) from 还款记录 where 还款时间 "
                    u"like '2023-%' and JZID in ("_s +
-                       live + u")) order by d desc"_s);
+                       live + u")) as days group by d order by d desc"_s);
         QStringList listedDays;
         for (const QStringList &row : gridRows(grid)) listedDays << row[0];
         QCOMPARE(listedDays.takeLast(), u"合计"_s);
@@ -273,14 +273,13 @@ class IncomeStatementTest : public WindowTestCase {
             QCOMPARE(book.编辑框金额->text(), u"19.75"_s);
             QTest::mouseClick(book.按钮确定, Qt::LeftButton);
         }
-        QCOMPARE(
-            rawSql(databasePath(),
-                   u"select HKID || '|' || JZID || '|' || 患者ID || '|' || 姓名 || '|' || 金额 "
-                   u"|| '|' || 还款时间 || '|' || 用户名 from 还款记录 order by HKID"_s),
-            (QStringList{
-                u"1|%1|1|张三|12.50|2024-06-16 09:30:05|%2"_s.arg(zhang).arg(
-                    clinicProfile.userName),
-                u"2|%1|1|李四|7.25|2024-06-16 09:30:05|%2"_s.arg(li).arg(clinicProfile.userName)}));
+        QCOMPARE(rawRows(databasePath(),
+                         u"select HKID, JZID, 患者ID, 姓名, 金额, 还款时间, 用户名 "
+                         u"from 还款记录 order by HKID"_s),
+                 (QStringList{u"1|%1|1|张三|12.50|2024-06-16 09:30:05|%2"_s.arg(zhang).arg(
+                                  clinicProfile.userName),
+                              u"2|%1|1|李四|7.25|2024-06-16 09:30:05|%2"_s.arg(li).arg(
+                                  clinicProfile.userName)}));
         QCOMPARE(recordstest::stored(u"欠费"_s, zhang), u"0"_s);
 
         runFor(window, QDate(2024, 6, 1), QDate(2024, 6, 16));
@@ -327,21 +326,19 @@ class IncomeStatementTest : public WindowTestCase {
     // A settlement the file refuses part of writes nothing at all: no
     // repayment and no debt zeroed, whichever of its writes fails.
     void failedSettlementWritesNothing_data() {
-        QTest::addColumn<QString>("trigger");
-        QTest::newRow("zeroing the second debt")
-            << u"create trigger refuse before update on 接诊记录 when new.JZID = %1 "
-               u"begin select raise(abort, 'refused'); end"_s;
-        QTest::newRow("recording the second repayment")
-            << u"create trigger refuse before insert on 还款记录 when new.JZID = %1 "
-               u"begin select raise(abort, 'refused'); end"_s;
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("zeroing the second debt") << u"接诊记录"_s << u"update"_s;
+        QTest::newRow("recording the second repayment") << u"还款记录"_s << u"insert"_s;
     }
     void failedSettlementWritesNothing() {
-        QFETCH(QString, trigger);
+        QFETCH(QString, table);
+        QFETCH(QString, operation);
         const qint64 first =
             addVisit(u"2024-06-01 09:00:00"_s, u"张三"_s, u"30.00"_s, {}, {}, {}, u"12.50"_s);
         const qint64 second =
             addVisit(u"2024-06-02 09:00:00"_s, u"李四"_s, u"20.00"_s, {}, {}, {}, u"7.25"_s);
-        rawSql(databasePath(), trigger.arg(second));
+        refuseWrites(table, operation, u"refused"_s, u"new.JZID = "_s + QString::number(second));
         ArrearsBookWindow book;
         QTest::mouseClick(book.选择框1, Qt::LeftButton);
         QTest::mouseClick(book.按钮确定, Qt::LeftButton);

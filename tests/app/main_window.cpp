@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -168,10 +169,17 @@ class MainWindowTest : public QObject {
 
     void helpEntriesOpenTheirWindows() {
         window->show();
-        // The dialogs live only while they are open: note what showed.
+        // The dialogs live only while they are open: note what showed, and
+        // what a message box said.
         QString opened;
-        const auto closeIt = [&opened](QWidget *modal) {
+        QString said;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        const auto closeIt = [&](QWidget *modal) {
             opened = QString::fromLatin1(modal->metaObject()->className());
+            if (const auto *box = qobject_cast<QMessageBox *>(modal)) {
+                said = box->text();
+                icon = box->icon();
+            }
             QVERIFY(modal->isModal());
             modal->close();
         };
@@ -180,7 +188,17 @@ class MainWindowTest : public QObject {
         QCOMPARE(opened, QStringLiteral("SupportDialog"));
         onNextModal(closeIt);
         window->菜单项数据恢复->trigger();
-        QCOMPARE(opened, QStringLiteral("RestoreDialog"));
+        if (!testOnServer()) {
+            QCOMPARE(opened, QStringLiteral("RestoreDialog"));
+            return;
+        }
+        // A server shared by the desks is put back by its administrator, not
+        // from one desk: the entry only says so.
+        QCOMPARE(opened, QStringLiteral("QMessageBox"));
+        QCOMPARE(icon, QMessageBox::Information);
+        QCOMPARE(said, QStringLiteral("本程序使用的是服务器上的数据库，多个工作站共用。服务器数据库"
+                                      "只能由管理员在服务器上恢复（pg_restore），本程序不能在此"
+                                      "恢复。如需恢复，请联系管理员。"));
     }
 
     void backupEntryTellsTheOutcome() {

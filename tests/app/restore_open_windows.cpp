@@ -1,7 +1,8 @@
 // Restoring from the main window's menu while other windows are open: none
 // of them may go on showing, or later writing, rows of the file that was
 // replaced. They are closed, after the doctor agreed; if not, nothing is
-// restored.
+// restored. A server's database is not restored from a desk at all: the
+// entry says so and leaves the open windows alone.
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/backup.h"
 #include "app/main_window.h"
@@ -35,6 +37,7 @@ class RestoreOpenWindowsTest : public BackupTestCase {
         QTest::newRow("the doctor says no") << false;
     }
     void restoreClosesTheOpenWindowsFirst() {
+        SKIP_ON_SERVER("a copy of the database file put in its place");
         QFETCH(bool, agreed);
         rawSql(run->databasePath(),
                QStringLiteral("insert into 患者资料库 (姓名) values ('张三')"));
@@ -88,6 +91,53 @@ class RestoreOpenWindowsTest : public BackupTestCase {
             QCOMPARE(reception->编辑框id->text(), QStringLiteral("1"));
             QCOMPARE(fileBytes(run->databasePath()), live);
         }
+        delete reception.data();
+    }
+
+    // On a server shared by the desks the entry only explains: it asks
+    // nothing, closes no window, and the reception keeps its bound patient
+    // and what was typed.
+    void restoreOnTheServerOnlyExplains() {
+        if (!testOnServer()) QSKIP("the server's database only; the file is restored above");
+        rawSql(run->databasePath(),
+               QStringLiteral("insert into 患者资料库 (姓名) values ('张三')"));
+        NoticeRecorder recorder;
+        MainWindow main;
+        main.show();
+        QTest::mouseClick(main.超级按钮接诊, Qt::LeftButton);
+        QPointer<ReceptionWindow> reception;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<ReceptionWindow *>(window)) reception = found;
+        QVERIFY(reception);
+        typeText(reception->编辑框姓名, QStringLiteral("张三"));
+        QCOMPARE(reception->编辑框id->text(), QStringLiteral("1"));
+
+        // A dialog opened there would block the test: a watch of this test's
+        // own closes it and notes it.
+        bool dialogShown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&dialogShown] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                dialogShown = true;
+                modal->close();
+            }
+        });
+        watch.start(10);
+        main.菜单项数据恢复->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QVERIFY(!dialogShown);
+        QCOMPARE(recorder.notices.size(), 1);
+        const Notice &told = recorder.notices[0];
+        QCOMPARE(told.buttons, NoticeButtons::Ok);
+        QCOMPARE(told.icon, NoticeIcon::Information);
+        QVERIFY2(told.text.contains(QStringLiteral("只能由管理员在服务器上恢复")),
+                 qPrintable(told.text));
+        QVERIFY(reception && reception->isVisible());
+        QCOMPARE(reception->编辑框姓名->text(), QStringLiteral("张三"));
+        QCOMPARE(reception->编辑框id->text(), QStringLiteral("1"));
+        QCOMPARE(rawSql(run->databasePath(), QStringLiteral("select 姓名 from 患者资料库")),
+                 QStringList{QStringLiteral("张三")});
         delete reception.data();
     }
 };

@@ -73,7 +73,7 @@ QString handFilter(StockFilter filter, const QDate &today) {
     const QString batchStock = u"(select sum(数量) from 库存流水 l where l.PCID = p.PCID) > 0"_s;
     switch (filter) {
         case StockFilter::All:
-            return u"1"_s;
+            return u"1 = 1"_s;
         case StockFilter::BelowLevel:
             // Only a drug given a level can be below it.
             return u"(select ifnull(sum(数量), 0) from 库存流水 l where l.YID = d.YID) < "

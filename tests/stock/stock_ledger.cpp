@@ -17,11 +17,25 @@ namespace {
 
 const QDateTime kMorning(QDate(2024, 3, 5), QTime(10, 0));
 
+// The rows of a query, their cells joined with the separator given (an
+// empty cell for NULL).
+QStringList rowsJoinedBy(const QString &sql, const QString &separator) {
+    QStringList rows = rawRows(databasePath(), sql);
+    rows.replaceInStrings(u"|"_s, separator);
+    return rows;
+}
+
 // The ledger rows of one kind, "PCID:数量" in the order written (an empty
 // PCID for a row without a batch).
 QStringList ledgerRows(const QString &kind, qint64 drugId) {
-    return raw(u"select ifnull(PCID, '') || ':' || 数量 from 库存流水 where 类型 = '"_s + kind +
-               u"' and YID = "_s + QString::number(drugId) + u" order by LSID"_s);
+    return rowsJoinedBy(u"select PCID, 数量 from 库存流水 where 类型 = '"_s + kind +
+                            u"' and YID = "_s + QString::number(drugId) + u" order by LSID"_s,
+                        u":"_s);
+}
+
+// Every ledger row, LSID|PCID|数量|类型.
+QStringList wholeLedger() {
+    return rawRows(databasePath(), u"select LSID, PCID, 数量, 类型 from 库存流水 order by LSID"_s);
 }
 
 QString ledgerCount() {
@@ -243,14 +257,16 @@ void StockLedgerTest::receiptWritesBatchesAndTheirRows() {
         u"admin"_s);
     QVERIFY2(done.done, qPrintable(done.error));
     QCOMPARE(
-        raw(u"select YID||'|'||批号||'|'||有效期||'|'||进价||'|'||供货单位||'|'||入库时间||'|'||"
-            "用户名 from 药品批次 order by PCID"_s),
+        rawRows(databasePath(),
+                u"select YID, 批号, 有效期, 进价, 供货单位, 入库时间, 用户名 "
+                "from 药品批次 order by PCID"_s),
         (QStringList{u"1|B-2025-01-31|2025-01-31|3.50|县医药公司|2024-03-05 10:00:00|admin"_s,
                      u"2|B-2024-12-31|2024-12-31|3.50|县医药公司|2024-03-05 10:00:00|admin"_s}));
-    QCOMPARE(raw(u"select YID||'|'||PCID||'|'||数量||'|'||类型||'|'||ifnull(JZID,'-')||'|'||时间 "
-                 "from 库存流水 order by LSID"_s),
-             (QStringList{u"1|1|20|入库|-|2024-03-05 10:00:00"_s,
-                          u"2|2|500|入库|-|2024-03-05 10:00:00"_s}));
+    QCOMPARE(rawRows(databasePath(),
+                     u"select YID, PCID, 数量, 类型, JZID, 时间 "
+                     "from 库存流水 order by LSID"_s),
+             (QStringList{u"1|1|20|入库||2024-03-05 10:00:00"_s,
+                          u"2|2|500|入库||2024-03-05 10:00:00"_s}));
 }
 
 void StockLedgerTest::visitTakesFromTheEarliestBatchesFirst() {
@@ -371,8 +387,7 @@ void StockLedgerTest::staleSaveWritesNoLedgerRow() {
     const qint64 herb = addHerb(u"黄芪"_s);
     receiveBatch(drug, u"2025-06-30"_s, 50);
     receiveBatch(herb, u"2025-06-30"_s, 500);
-    const QStringList before =
-        raw(u"select LSID||'|'||ifnull(PCID,'')||'|'||数量||'|'||类型 from 库存流水"_s);
+    const QStringList before = wholeLedger();
 
     VisitRecord renamedPatient =
         visitWith({westernLine(drug, u"2盒"_s)}, {herbalLine(herb, u"10g"_s)}, u"3"_s);
@@ -384,8 +399,7 @@ void StockLedgerTest::staleSaveWritesNoLedgerRow() {
         const VisitSaveResult result = saveAt(visit, kMorning);
         QVERIFY(!result.saved);
         QVERIFY(result.stale);
-        QCOMPARE(raw(u"select LSID||'|'||ifnull(PCID,'')||'|'||数量||'|'||类型 from 库存流水"_s),
-                 before);
+        QCOMPARE(wholeLedger(), before);
     }
     QCOMPARE(raw(u"select count(*) from 接诊记录"_s), QStringList{u"0"_s});
 }
@@ -402,25 +416,21 @@ void StockLedgerTest::failedSaveLeavesTheLedgerUntouched() {
     const qint64 herb = addHerb(u"黄芪"_s);
     receiveBatch(drug, u"2024-06-30"_s, 5);
     receiveBatch(herb, u"2024-06-30"_s, 100);
-    const QStringList before =
-        raw(u"select LSID||'|'||ifnull(PCID,'')||'|'||数量||'|'||类型 from 库存流水"_s);
-    raw(u"create trigger refuse before insert on "_s + refusedTable +
-        u" begin select raise(abort, 'refused'); end"_s);
+    const QStringList before = wholeLedger();
+    refuseWrites(refusedTable, u"insert"_s);
 
     const VisitSaveResult result = saveAt(
         visitWith({westernLine(drug, u"3盒"_s)}, {herbalLine(herb, u"10g"_s)}, u"2"_s), kMorning);
     QVERIFY(!result.saved);
     QVERIFY(!result.error.isEmpty());
-    QCOMPARE(raw(u"select LSID||'|'||ifnull(PCID,'')||'|'||数量||'|'||类型 from 库存流水"_s),
-             before);
+    QCOMPARE(wholeLedger(), before);
     QCOMPARE(raw(u"select count(*) from 接诊记录"_s), QStringList{u"0"_s});
     QCOMPARE(raw(u"select 出库量 from 药品表 order by YID"_s), (QStringList{u"0.0"_s, u"0.0"_s}));
 }
 
 void StockLedgerTest::failedReceiptWritesNothing() {
     const qint64 drug = addDrug(u"阿莫西林胶囊"_s);
-    raw(u"create trigger refuse before insert on 库存流水 when new.数量 > 10 "
-        "begin select raise(abort, 'refused'); end"_s);
+    refuseWrites(u"库存流水"_s, u"insert"_s, u"refused"_s, u"new.数量 > 10"_s);
     ClinicDatabase db;
     QVERIFY(db.open());
     stock::ReceiptLine small{drug, u"A"_s, QDate(2025, 1, 1), 50, QString(), QString(), QString()};
@@ -470,8 +480,9 @@ void StockLedgerTest::stocktakeSetsTheCountedQuantity() {
     const stock::StockWriteResult counted = stock::stocktake(
         db, drug, {{early, 10}, {late, 150}, {0, 0}}, u"月底盘点"_s, kMorning, u"admin"_s);
     QVERIFY2(counted.done, qPrintable(counted.error));
-    QCOMPARE(raw(u"select ifnull(PCID,'')||':'||数量||':'||备注 from 库存流水 where 类型 = '盘点' "
-                 "order by LSID"_s),
+    QCOMPARE(rowsJoinedBy(u"select PCID, 数量, 备注 from 库存流水 where 类型 = '盘点' "
+                          "order by LSID"_s,
+                          u":"_s),
              (QStringList{u"%1:1:月底盘点"_s.arg(early), u"%1:-2:月底盘点"_s.arg(late)}));
     QCOMPARE(handSum(u"PCID = "_s + QString::number(late)), Tenths(150));
     QCOMPARE(handSum(u"PCID = "_s + QString::number(early)), Tenths(10));
@@ -498,8 +509,8 @@ void StockLedgerTest::firstStocktakeSetsTheOpeningStock() {
     ClinicDatabase db;
     QVERIFY(db.open());
     QVERIFY(stock::stocktake(db, drug, {{0, 400}}, u"期初库存"_s, kMorning, u"admin"_s).done);
-    QCOMPARE(raw(u"select ifnull(PCID,'-')||'|'||数量||'|'||类型 from 库存流水"_s),
-             QStringList{u"-|40|盘点"_s});
+    QCOMPARE(rawRows(databasePath(), u"select PCID, 数量, 类型 from 库存流水"_s),
+             QStringList{u"|40|盘点"_s});
     const stock::DrugStock figures = drugStock(drug);
     QVERIFY(figures.stockEntered);
     QCOMPARE(figures.onHand, Tenths(400));

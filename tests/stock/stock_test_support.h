@@ -4,6 +4,7 @@
 // program's own writes, visits saved as reception saves them, and the
 // ledger read back behind the program's back.
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QStringList>
@@ -60,11 +61,18 @@ inline qint64 receiveBatch(qint64 drugId, const QString &expiry, qint64 quantity
     return last.integer(0, 0);
 }
 
+// Whether a test's database is there to read: its file, or on the server
+// its run directory (the server's database has no file in it).
+inline bool testDatabaseAlive() {
+    if (testOnServer()) return runDirectory() != QCoreApplication::applicationDirPath();
+    return QFile::exists(databasePath());
+}
+
 // The catalog's name of a drug: a visit's line carries it, and the save
-// checks it against the catalog. Lines built before any file exists (a
+// checks it against the catalog. Lines built before any database exists (a
 // test's table of cases) carry a placeholder.
 inline QString drugName(qint64 drugId) {
-    if (!QFile::exists(databasePath())) return u"药"_s;
+    if (!testDatabaseAlive()) return u"药"_s;
     return raw(u"select 商品名 from 药品表 where YID = "_s + QString::number(drugId)).value(0);
 }
 

@@ -220,8 +220,9 @@ void StockWindowsTest::receiptOfSeveralLinesInOneTransaction() {
     QCOMPARE(notices_->lastText(), u"入库成功！共 2 个批次。"_s);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(raw(u"select count(*) from 库存流水"_s).value(0).toInt(), ledgerBefore.toInt() + 2);
-    QCOMPARE(raw(u"select YID||'|'||批号||'|'||有效期||'|'||进价||'|'||供货单位||'|'||入库时间 "
-                 "from 药品批次 where 批号 in ('V9', 'H9') order by PCID"_s),
+    QCOMPARE(rawRows(databasePath(),
+                     u"select YID, 批号, 有效期, 进价, 供货单位, 入库时间 "
+                     "from 药品批次 where 批号 in ('V9', 'H9') order by PCID"_s),
              (QStringList{u"%1|V9|2026-01-31|2.50|县医药公司|2024-03-05 10:00:00"_s.arg(plain_),
                           u"%1|H9|2025-12-31|0.08|县医药公司|2024-03-05 10:00:00"_s.arg(herb_)}));
     QCOMPARE(drugStock(plain_).onHand, stock::Tenths(120));
@@ -268,8 +269,7 @@ void StockWindowsTest::receiptRefusesBadLinesAndKeepsThem() {
 }
 
 void StockWindowsTest::failedReceiptKeepsTheLines() {
-    raw(u"create trigger refuse before insert on 库存流水 when new.数量 > 100 "
-        "begin select raise(abort, 'refused'); end"_s);
+    refuseWrites(u"库存流水"_s, u"insert"_s, u"refused"_s, u"new.数量 > 100"_s);
     const QString batchesBefore = raw(u"select count(*) from 药品批次"_s).value(0);
     StockReceiveDialog dialog;
     dialog.show();
