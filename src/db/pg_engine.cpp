@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
@@ -109,6 +111,7 @@ bool PgEngine::openConnection() {
             PQtransactionStatus(kept.connection) == PQTRANS_IDLE) {
             connection_ = kept.connection;
             catalog_ = kept.catalog;
+            lockTimeout_ = ClinicDatabase::kBusyWaitMilliseconds;
             return true;
         }
         PQfinish(kept.connection);
@@ -172,7 +175,7 @@ bool PgEngine::connect() {
             return fail(Failure::NotAllowed, what);
         }
         if (state.startsWith(QLatin1String("53")) || state.startsWith(QLatin1String("57")))
-            return fail(Failure::Busy, what);
+            return fail(Failure::Unavailable, what);
         return fail(Failure::Unreachable, what);
     }
     PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
@@ -196,14 +199,17 @@ bool PgEngine::prepareConnection() {
     {
         PGresult *result = PQexec(connection_,
                                   "set search_path = \"$user\", public, pg_catalog; "
-                                  "set lock_timeout = '5s'; set datestyle = 'ISO, YMD'");
+                                  "set lock_timeout = 5000; set datestyle = 'ISO, YMD'");
         ResultGuard guard{result};
         if (PQresultStatus(result) != PGRES_COMMAND_OK)
             return failWith(result, QStringLiteral("settings"));
+        lockTimeout_ = ClinicDatabase::kBusyWaitMilliseconds;
     }
     const char *catalogSql =
         "select c.oid::bigint, a.attnum, c.relname, a.attname, t.typcategory, "
-        "t.typname in ('int2', 'int4', 'int8'), coalesce(i.indisprimary, false) "
+        "t.typname in ('int2', 'int4', 'int8'), coalesce(i.indisprimary, false), "
+        "case when t.typname = 'numeric' and a.atttypmod >= 4 "
+        "then ((a.atttypmod - 4) >> 16) - ((a.atttypmod - 4) & 65535) else 0 end "
         "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
         "join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
         "join pg_type t on t.oid = a.atttypid "
@@ -224,6 +230,7 @@ bool PgEngine::prepareConnection() {
             column.name = QString::fromUtf8(PQgetvalue(result, row, 3));
             column.number = PQgetvalue(result, row, 4)[0] == 'N';
             column.whole = PQgetvalue(result, row, 5)[0] == 't';
+            column.wholeDigits = QByteArray(PQgetvalue(result, row, 7)).toInt();
             column.form = fileNumberForm(table, column.name);
             Catalog::Table &entry = made->tables[table.toCaseFolded()];
             entry.name = table;
@@ -289,6 +296,10 @@ void PgEngine::close() {
     if (cursorOpen_) stopCursor();
     if (PQtransactionStatus(connection_) != PQTRANS_IDLE) PQclear(PQexec(connection_, "rollback"));
     inTransaction_ = false;
+    // A connection waits in the pool with the session's usual wait.
+    if (lockTimeout_ != ClinicDatabase::kBusyWaitMilliseconds &&
+        PQstatus(connection_) == CONNECTION_OK && PQtransactionStatus(connection_) == PQTRANS_IDLE)
+        setLockTimeout(ClinicDatabase::kBusyWaitMilliseconds);
     QList<IdleConnection> &idle = idleConnections[conninfo_];
     if (PQstatus(connection_) == CONNECTION_OK &&
         PQtransactionStatus(connection_) == PQTRANS_IDLE && idle.size() < kIdleConnectionsKept)
@@ -299,8 +310,11 @@ void PgEngine::close() {
 }
 
 bool PgEngine::failWith(PGresult *result, const QString &what) {
-    const QString message = result ? serverMessage(PQresultErrorMessage(result))
-                                   : serverMessage(PQerrorMessage(connection_));
+    // The server's own sentence, without its severity and context lines.
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString message = primary  ? serverMessage(primary)
+                            : result ? serverMessage(PQresultErrorMessage(result))
+                                     : serverMessage(PQerrorMessage(connection_));
     const QString state =
         result ? QString::fromUtf8(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
     const QString text = what + QStringLiteral(": ") + message;
@@ -308,9 +322,12 @@ bool PgEngine::failWith(PGresult *result, const QString &what) {
         state.startsWith(QLatin1String("08")))
         return fail(Failure::ConnectionLost, text);
     if (state == QLatin1String("55P03") || state == QLatin1String("40001") ||
-        state == QLatin1String("40P01") || state == QLatin1String("57014"))
+        state == QLatin1String("40P01"))
         return fail(Failure::Busy, text);
     if (state == QLatin1String("42501")) return fail(Failure::NotAllowed, text);
+    if (state == QLatin1String("53100")) return fail(Failure::DiskFull, text);
+    if (state.startsWith(QLatin1String("53")) || state.startsWith(QLatin1String("57")))
+        return fail(Failure::Unavailable, text);
     if (state == QLatin1String("22P02")) {
         failureDetail_.clear();
         return fail(Failure::NotNumber, text);
@@ -348,6 +365,11 @@ QString PgEngine::failureReason() const {
             return QStringLiteral("与数据库服务器的连接中断了，请检查网络后重试。");
         case Failure::Busy:
             return QStringLiteral("数据库服务器正忙（另一个工作站正在修改同一记录），请稍后再试。");
+        case Failure::Unavailable:
+            return QStringLiteral(
+                "数据库服务器暂时不能处理（正在启动或关闭，或连接已满），请稍后再试。");
+        case Failure::DiskFull:
+            return QStringLiteral("数据库服务器的磁盘空间不足，请联系管理员。");
         case Failure::Conflict:
             return ClinicDatabase::kChangedElsewhere;
         case Failure::NotNumber:
@@ -369,12 +391,33 @@ PGresult *PgEngine::run(const QString &sql, const QList<QByteArray> &values,
         notOpen();
         return nullptr;
     }
+    followWaitLimit();
     const QByteArray text = sql.toUtf8();
     std::vector<const char *> pointers;
     for (qsizetype i = 0; i < values.size(); ++i)
         pointers.push_back(nulls.value(i) ? nullptr : values.at(i).constData());
     return PQexecParams(connection_, text.constData(), int(pointers.size()), nullptr,
                         pointers.empty() ? nullptr : pointers.data(), nullptr, nullptr, 0);
+}
+
+void PgEngine::followWaitLimit() {
+    int wanted = ClinicDatabase::kBusyWaitMilliseconds;
+    if (const std::optional<qint64> left = DatabaseWaitLimit::remaining())
+        wanted = int(std::clamp<qint64>(*left, 1, wanted));
+    // Inside a transaction a SET would be undone with it; a user action's
+    // writes keep the session's wait. A limit that shrank by a little keeps
+    // the timeout already set, so that a keystroke's few reads cost one SET.
+    const bool tooLong = lockTimeout_ > wanted + 25;
+    const bool tooShort = lockTimeout_ < wanted && !DatabaseWaitLimit::remaining();
+    if ((tooLong || tooShort) && PQtransactionStatus(connection_) == PQTRANS_IDLE)
+        setLockTimeout(wanted);
+}
+
+void PgEngine::setLockTimeout(int milliseconds) {
+    const QByteArray sql = "set lock_timeout = " + QByteArray::number(milliseconds);
+    PGresult *result = PQexec(connection_, sql.constData());
+    if (PQresultStatus(result) == PGRES_COMMAND_OK) lockTimeout_ = milliseconds;
+    PQclear(result);
 }
 
 void PgEngine::toResultSet(PGresult *result, ResultSet *rows, const std::vector<int> *kept,

@@ -82,6 +82,8 @@ class PgEngine {
         SchemaNotMade,
         ConnectionLost,
         Busy,
+        Unavailable,  // starting, shutting down, out of connections
+        DiskFull,
         Conflict,
         NotNumber,
         Refused,
@@ -96,6 +98,11 @@ class PgEngine {
     bool failWith(PGresult *result, const QString &what);
     PGresult *run(const QString &sql, const QList<QByteArray> &values = {},
                   const QList<bool> &nulls = {});
+    // The session's lock_timeout follows the innermost DatabaseWaitLimit, as
+    // the file's busy wait does: a keystroke lookup gives up on a table
+    // another desk holds within its fraction of a second.
+    void followWaitLimit();
+    void setLockTimeout(int milliseconds);
     // Appends the result's rows (at most rowLimit when not negative).
     void toResultSet(PGresult *result, ResultSet *rows, const std::vector<int> *columns,
                      bool describe, int rowLimit = -1);
@@ -107,6 +114,7 @@ class PgEngine {
     std::shared_ptr<const Catalog> catalog_;
     bool inTransaction_ = false;
     bool cursorOpen_ = false;
+    int lockTimeout_ = 0;  // milliseconds, as last set on the connection
 
     QString table_;
     QString keyColumn_;

@@ -17,6 +17,9 @@ struct PgEngine::Catalog {
         QString name;  // as the server spells it
         bool number = false;
         bool whole = false;  // an integer column
+        // The digits before the point a numeric(p, s) column holds (p - s);
+        // 0 when the column sets no bound.
+        int wholeDigits = 0;
         FileNumberForm form = FileNumberForm::Plain;
     };
     struct Table {

@@ -20,6 +20,20 @@ bool isWholeNumberText(const QString &text) {
     return number.match(text).hasMatch();
 }
 
+// The digits of a number text before its point, leading zeros not counted.
+int wholeDigitCount(const QString &number) {
+    int count = 0;
+    bool leading = true;
+    for (const QChar c : number) {
+        if (c == u'.') break;
+        if (!c.isDigit()) continue;
+        if (leading && c == u'0') continue;
+        leading = false;
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 bool PgEngine::openTable(const QString &table) {
@@ -123,6 +137,15 @@ bool PgEngine::bindValue(const QString &table, const FieldValue &field, QByteArr
                     QStringLiteral("“%1”一栏只能填写数字，“%2”不是数字。").arg(field.column, text);
                 failure_ = Failure::NotNumber;
                 lastError_ = QStringLiteral("bind: not a number for ") + field.column +
+                             QStringLiteral(": ") + text;
+                return false;
+            }
+            if (column->wholeDigits > 0 && wholeDigitCount(number) > column->wholeDigits) {
+                failureDetail_ =
+                    QStringLiteral("“%1”一栏的数字“%2”太大，超出了这一栏能保存的范围。")
+                        .arg(field.column, text);
+                failure_ = Failure::NotNumber;
+                lastError_ = QStringLiteral("bind: too large for ") + field.column +
                              QStringLiteral(": ") + text;
                 return false;
             }

@@ -215,12 +215,22 @@ create function money_cents(numeric) returns bigint
     language sql immutable parallel safe
     as $$ select coalesce(round($1 * 100), 0)::bigint $$;
 
+-- A stored money text read as the program reads it: leading blanks (also
+-- full-width ones) skipped, full-width digits as ASCII, the number the text
+-- begins with, its whole part held at 10^12 yuan, rounded half away from
+-- zero to the cent by its third decimal; a text without a number is 0.
 create function money_cents(text) returns bigint
     language sql immutable parallel safe
     as $$
-    select coalesce(round(substring(btrim($1, E' \t\n\r\f\v')
-                                    from '^[+-]?(?:[0-9]+(?:\.[0-9]+)?|\.[0-9]+)')::numeric
-                          * 100), 0)::bigint
+    select case when m is null or (m[2] = '' and m[3] is null) then 0
+      else (case when m[1] = '-' then -1 else 1 end)
+           * (least(coalesce(nullif(m[2], '')::numeric, 0), 1000000000000) * 100
+              + substr(rpad(coalesce(m[3], ''), 3, '0'), 1, 2)::integer
+              + (substr(rpad(coalesce(m[3], ''), 3, '0'), 3, 1) >= '5')::integer)::bigint end
+    from (select regexp_match(translate(regexp_replace($1,
+            E'^[\\s\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]+', ''),
+            '０１２３４５６７８９．。－−＋', '0123456789..--+'),
+          '^([+-]?)([0-9]*)(?:\.([0-9]+))?') as m) as parts
     $$;
 
 -- The file's LIKE: character by character, % and _ the only wildcards (no

@@ -155,8 +155,14 @@ QString columnName(const Tokens &tokens, qsizetype from, qsizetype to) {
 // "numbercolumn = ''" and the like.
 Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
     Tokens out = tokens;
+    // The depths at which an UPDATE's SET list is being read: there
+    // "x = ''" assigns, and the server's empty number is NULL.
+    QSet<int> inSetList;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const Token &op = out.at(i);
+        if (isWord(op, "set")) inSetList.insert(op.depth);
+        if (isWord(op, "where") || isWord(op, "from") || isWord(op, "returning"))
+            inSetList.remove(op.depth);
         if (op.kind != Kind::Symbol ||
             !(op.text == u'=' || op.text == QLatin1String("==") || op.text == QLatin1String("!=") ||
               op.text == QLatin1String("<>")))
@@ -171,6 +177,13 @@ Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
             qsizetype start = left;
             if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
             if (!isNumberColumn(columnName(out, start, left + 1))) continue;
+            const qsizetype before = previousSolid(out, start);
+            if (equal && inSetList.contains(op.depth) && before >= 0 &&
+                (isWord(out.at(before), "set") || out.at(before).text == u',')) {
+                out[right].text = QStringLiteral("null");
+                out[right].kind = Kind::Word;
+                continue;
+            }
             out[i].text = out.at(i - 1).kind == Kind::Space ? test : u' ' + test;
             out[i].kind = Kind::Word;
             out.remove(i + 1, right - i);

@@ -37,14 +37,6 @@ std::optional<Stored> stored(ClinicDatabase &db, const QString &column, const QS
     return Stored{rows.text(0, 0).toLongLong(), rows.text(0, 1)};
 }
 
-// The server's money_cents of a text (its money columns hold numbers, which
-// money_cents(numeric) reads) takes ASCII digits only, blanks before them
-// only from ASCII, and no cap on the whole part: a full-width amount reads
-// as 0, a whole part past Money::kLargestWhole is not held there, and one
-// past 64 bits of cents fails the query.
-const char kServerTextCents[] =
-    "the server's money_cents(text) reads ASCII digits only, without Money's cap";
-
 // A table of texts of the test's own, (k, t), the texts written in SQL as an
 // old file holds them: a server's engine knows the clinic's tables only and
 // writes no single row into another.
@@ -114,11 +106,6 @@ class MoneySqlTest : public QObject {
         ClinicDatabase db;
         QVERIFY(db.open());
         const ResultSet literal = db.query(u"select money_cents("_s + sqlLiteral(text) + u')');
-        if (testOnServer()) {
-            QEXPECT_FAIL("full-width digits", kServerTextCents, Continue);
-            QEXPECT_FAIL("full-width blank before", kServerTextCents, Continue);
-            QEXPECT_FAIL("past any amount", kServerTextCents, Continue);
-        }
         QCOMPARE(literal.ok() ? literal.text(0, 0) : u"failed: "_s + db.lastError(),
                  QString::number(cents));
         const std::optional<Stored> asText = stored(db, u"合计"_s, text);
@@ -126,10 +113,6 @@ class MoneySqlTest : public QObject {
             // Refused with a reason that names the column, and nothing
             // written.
             QVERIFY(!asText);
-            QEXPECT_FAIL("past any amount",
-                         "the server engine tells a number too large for its column in the "
-                         "server's words (numeric field overflow), not the column's",
-                         Continue);
             QVERIFY2(db.failureReason().contains(u"“合计”"_s), qPrintable(db.failureReason()));
             QCOMPARE(rawSql(run_->databasePath(), u"select count(*) from 接诊记录"_s),
                      QStringList{u"0"_s});
@@ -184,7 +167,6 @@ class MoneySqlTest : public QObject {
         for (int i = 0; i < texts.size(); ++i)
             if (rows.text(i, 0).toLongLong() != Money::fromText(texts[i]).cents())
                 misread << u"「"_s + texts[i] + u"」 "_s + rows.text(i, 0);
-        if (testOnServer()) QEXPECT_FAIL("", kServerTextCents, Continue);
         QCOMPARE(misread, QStringList());
     }
 

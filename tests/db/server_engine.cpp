@@ -1,6 +1,9 @@
 // The database layer on a PostgreSQL server: the schema it makes, how values
 // cross between the program's texts and the server's numbers, the row
 // versions several desks rely on, and why a connection failed.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "db/clinic_database.h"
@@ -24,6 +27,9 @@ class ServerEngineTest : public QObject {
     void rowReaderReadsInPieces();
     void connectionFailuresSayWhy_data();
     void connectionFailuresSayWhy();
+    void keystrokeLookupGivesUpOnAHeldTable();
+    void passwordsComeFromThePasswordFile_data();
+    void passwordsComeFromThePasswordFile();
 };
 
 void ServerEngineTest::schemaMadeOnEmptyDatabaseByItsOwner() {
@@ -304,6 +310,105 @@ void ServerEngineTest::connectionFailuresSayWhy() {
     QCOMPARE(rows.failure(), reasonOfOpen);
     QVERIFY(!db.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"张三"_s}}));
     QCOMPARE(db.failureReason(), reasonOfOpen);
+}
+
+// Another desk (or an administrator's pg_restore) holding a table: a lookup
+// under the keystroke limit gives up within its fraction of a second, as it
+// does on a busy file, and the connection then waits its usual 5 s again,
+// also when it is taken from the pool.
+void ServerEngineTest::keystrokeLookupGivesUpOnAHeldTable() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    const ServerConninfo conninfo{server.conninfo()};
+    {
+        ClinicDatabase makesSchema(conninfo);
+        QVERIFY(makesSchema.open());
+    }
+    PGconn *holder = PQconnectdb(server.conninfo().toUtf8().constData());
+    QCOMPARE(PQstatus(holder), CONNECTION_OK);
+    PQclear(PQexec(holder, "begin; lock table 患者资料库 in access exclusive mode"));
+    ClinicDatabase db(conninfo);
+    QVERIFY(db.open());
+    {
+        DatabaseWaitLimit quick(ClinicDatabase::kKeystrokeWaitMilliseconds);
+        QElapsedTimer clock;
+        clock.start();
+        const ResultSet rows = db.query(u"select 姓名 from 患者资料库 where 拼音简码 like 'Z%'"_s);
+        QVERIFY(!rows.ok());
+        QVERIFY(db.failedBusy());
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    }
+    QCOMPARE(db.query(u"show lock_timeout"_s).text(0, 0), u"5s"_s);
+    db.close();
+    ClinicDatabase fromThePool(conninfo);
+    QVERIFY(fromThePool.open());
+    QCOMPARE(fromThePool.query(u"show lock_timeout"_s).text(0, 0), u"5s"_s);
+    PQclear(PQexec(holder, "rollback"));
+    PQfinish(holder);
+    QVERIFY(fromThePool.query(u"select count(*) from 患者资料库"_s).ok());
+}
+
+// A role with a password, over TCP (the test cluster asks for one there):
+// the password comes from the password file only, and a missing or wrong
+// one is said so in the doctor's words.
+void ServerEngineTest::passwordsComeFromThePasswordFile_data() {
+    QTest::addColumn<QString>("passwordLine");  // empty: no password file
+    QTest::addColumn<QString>("reason");        // empty: the connection opens
+    QTest::newRow("no password kept") << QString() << u"要求密码"_s;
+    QTest::newRow("wrong password") << u"wrong"_s << u"用户名或密码不对"_s;
+    QTest::newRow("right password") << u"right-Pw"_s << QString();
+}
+
+void ServerEngineTest::passwordsComeFromThePasswordFile() {
+    QFETCH(QString, passwordLine);
+    QFETCH(QString, reason);
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    {
+        ClinicDatabase makesSchema(ServerConninfo{server.conninfo()});
+        QVERIFY(makesSchema.open());
+    }
+    QString port;
+    {
+        PQconninfoOption *options =
+            PQconninfoParse(server.conninfo().toUtf8().constData(), nullptr);
+        QVERIFY(options);
+        for (PQconninfoOption *option = options; option->keyword; ++option)
+            if (qstrcmp(option->keyword, "port") == 0 && option->val)
+                port = QString::fromUtf8(option->val);
+        PQconninfoFree(options);
+    }
+    const QString role = server.name() + u"_desk"_s;
+    QVERIFY(server.runOnBase(u"create role "_s + role + u" login password 'right-Pw'"_s));
+    QTemporaryDir home;
+    const QString passwordFile = home.filePath(u"pgpass"_s);
+    if (!passwordLine.isEmpty()) {
+        QFile file(passwordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((u"127.0.0.1:"_s + port + u":*:"_s + role + u':' + passwordLine + u'\n')
+                       .toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    const QByteArray keptPasswordFile = qgetenv("PGPASSFILE");
+    const QByteArray keptPassword = qgetenv("PGPASSWORD");
+    qputenv("PGPASSFILE", passwordFile.toUtf8());
+    qunsetenv("PGPASSWORD");
+    ClinicDatabase db(ServerConninfo{u"host=127.0.0.1 port="_s + port + u" dbname="_s +
+                                     server.name() + u" user="_s + role});
+    const bool opened = db.open();
+    const QString failure = db.failureReason();
+    db.close();
+    PgEngine::closeIdleConnections();
+    qputenv("PGPASSFILE", keptPasswordFile);
+    if (!keptPassword.isEmpty()) qputenv("PGPASSWORD", keptPassword);
+    server.runOnBase(u"drop role "_s + role);
+    if (reason.isEmpty()) {
+        QVERIFY2(opened, qPrintable(failure));
+    } else {
+        QVERIFY(!opened);
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerEngineTest)

@@ -41,6 +41,11 @@ void SqlDialectTest::toPostgres_data() {
     QTest::newRow("qualified, <> and =")
         << u"select v.姓名 from 接诊记录 v where v.血糖<>'' or v.体温 = ''"_s << false
         << u"select v.姓名 from 接诊记录 v where v.血糖 is not null or v.体温 is null"_s;
+    // In an UPDATE's SET list "= ''" assigns the empty number: NULL there.
+    QTest::newRow("empty number assigned")
+        << u"update 接诊记录 set 欠费 = '', 体温='' , 姓名 = '' where 欠费 = '' and JZID = 3"_s
+        << false
+        << u"update 接诊记录 set 欠费 = null, 体温=null , 姓名 = '' where 欠费 is null and JZID = 3"_s;
     QTest::newRow("empty text first") << u"select 姓名 from t where '' = 年龄"_s << false
                                       << u"select 姓名 from t where 年龄 is null"_s;
     QTest::newRow("above a number")

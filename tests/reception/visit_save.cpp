@@ -378,7 +378,7 @@ void VisitSaveTest::failedSaveChangesNothing_data() {
     QTest::newRow("the file locked by another program")
         << u"locked"_s << u"数据库文件正被其他程序占用。"_s << QString();
     QTest::newRow("the disk full")
-        << u"full"_s << u"磁盘空间不足。"_s << u"数据库未能完成这一操作（"_s;
+        << u"full"_s << u"磁盘空间不足。"_s << u"数据库服务器的磁盘空间不足，请联系管理员。"_s;
 }
 
 void VisitSaveTest::failedSaveChangesNothing() {
@@ -416,7 +416,6 @@ void VisitSaveTest::failedSaveChangesNothing() {
         VisitRecord big = visit;
         big.symptoms = QString(20000, u'咳');
         result = saveVisit(big, kSavedAt, profile());
-        QVERIFY2(result.error.contains(u"No space left on device"_s), qPrintable(result.error));
     } else if (fault == u"full"_s) {
         // No page may be added to the file: the counters still fit in their
         // pages, the visit row with its long text does not. The limit holds

@@ -174,10 +174,15 @@ TestRunDirectory::TestRunDirectory() {
 }
 
 TestRunDirectory::~TestRunDirectory() {
-    setRunDirectory(QString());
-    if (liveRun == this) liveRun = nullptr;
+    // A fixture whose init() failed is replaced without its cleanup(): the
+    // new run directory is made before this one goes, and stays in force.
+    const bool live = liveRun == this;
+    if (live) {
+        setRunDirectory(QString());
+        liveRun = nullptr;
+    }
     if (!server_) return;
-    qunsetenv(kDatabaseVariable);
+    if (live) qunsetenv(kDatabaseVariable);
     // The program keeps idle connections for the next user action; they go
     // before their database does.
     PgEngine::closeIdleConnections();
@@ -322,6 +327,11 @@ QString quotedLiteral(QString text) {
 void refuseWrites(const QString &table, const QString &operation, const QString &message,
                   const QString &condition) {
     if (testOnServer()) {
+        // The program makes its tables when it first opens the database.
+        ClinicDatabase makesTables;
+        if (!makesTables.open())
+            qFatal("refuseWrites: cannot open the server database: %s",
+                   qPrintable(makesTables.lastError()));
         rawServerSql(QStringLiteral(
             "create or replace function clinic_test_refuse() returns trigger language plpgsql "
             "as $$ begin raise exception '%', tg_argv[0]; end $$"));
