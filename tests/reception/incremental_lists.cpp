@@ -36,19 +36,21 @@ void seedLists() {
     const QString numbers = QStringLiteral(
         " with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) ");
     seed(QStringLiteral("西药经验方 (处方名称, 处方组成, 金额, 提交人)") + numbers +
-         QStringLiteral("select '感冒方' || i, replace(hex(zeroblob(200)), '0', '药'), "
-                        "i || '.5', '李医生' from n"));
+         QStringLiteral("select '感冒方' || i, '") + QString(400, u'药') +
+         QStringLiteral("', i + 0.5, '李医生' from n"));
     seed(QStringLiteral("中药经验方 (处方名称, 处方组成, 用法, 金额, 提交人)") + numbers +
          QStringLiteral("select '四君子汤' || i, '党参 10g,白术 9g', '水煎服', i, '李医生' "
                         "from n"));
     seed(QStringLiteral("检查项目 (项目名称, 单位, 单价)") + numbers +
-         QStringLiteral("select '血常规' || i, '次', '15' from n"));
+         QStringLiteral("select '血常规' || i, '次', 15 from n"));
     seed(QStringLiteral("治疗项目 (项目名称, 单位, 单价)") + numbers +
-         QStringLiteral("select '针灸' || i, '次', '20' from n"));
+         QStringLiteral("select '针灸' || i, '次', 20 from n"));
     // Every third visit is on an earlier day, every seventh one deleted.
     seed(QStringLiteral("接诊记录 (日期, 患者ID, 姓名, 初步诊断, 删除)") + numbers +
          QStringLiteral("select case when i % 3 = 0 then '2024-06-01 09:00:00' else "
-                        "'2024-06-15 ' || printf('%02d:%02d:00', 8 + i % 10, i % 60) end, i, "
+                        "'2024-06-15 ' || case when 8 + i % 10 < 10 then '0' else '' end || "
+                        "(8 + i % 10) || ':' || case when i % 60 < 10 then '0' else '' end || "
+                        "(i % 60) || ':00' end, i, "
                         "'张三' || i, '上呼吸道感染' || i, "
                         "case when i % 7 = 0 then '真' else '假' end from n"));
     seed(QStringLiteral("患者资料库 (姓名, 性别, 生日, 住址, 拼音简码)") + numbers +
@@ -203,7 +205,13 @@ class IncrementalReceptionListsTest : public WindowTestCase {
         QVERIFY(write.active());
         QVERIFY(db.execute(QStringLiteral("update 接诊记录 set 删除 = '真' where JZID = 1")));
         QVERIFY(write.commit());
-        QVERIFY(!window.高级表格4->tableModel()->isReading());
+        // On the file the write made the list read the rest first (its read
+        // would hold the write back). A server's reader keeps the rows of
+        // the moment it began and is in no write's way: it reads on.
+        if (testOnServer())
+            waitForTheRest(*window.高级表格4);
+        else
+            QVERIFY(!window.高级表格4->tableModel()->isReading());
         QCOMPARE(shownRows(*window.高级表格4), todays);
         window.fillTodaysVisits();
         waitForTheRest(*window.高级表格4);

@@ -140,6 +140,7 @@ class IncrementalStockTest : public WindowTestCase {
     // A search while another program holds the file is said once; the list
     // and its count stay as they were.
     void fileHeldElsewhereIsSaidOnce() {
+        SKIP_ON_SERVER("another program holding the file");
         DrugStockWindow window;
         const ListGrid &grid = *window.高级表格1;
         waitForTheRest(grid);
