@@ -24,6 +24,21 @@
 
 using backuptest::fileBytes;
 
+namespace {
+
+// Opens reception from the main window and binds 张三 there by typing his
+// name.
+QPointer<ReceptionWindow> receptionWithZhangSanBound(MainWindow &main) {
+    QTest::mouseClick(main.超级按钮接诊, Qt::LeftButton);
+    QPointer<ReceptionWindow> reception;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<ReceptionWindow *>(window)) reception = found;
+    if (reception) typeText(reception->编辑框姓名, QStringLiteral("张三"));
+    return reception;
+}
+
+}  // namespace
+
 class RestoreOpenWindowsTest : public BackupTestCase {
     Q_OBJECT
 
@@ -50,12 +65,8 @@ class RestoreOpenWindowsTest : public BackupTestCase {
         recorder.answers = {agreed};
         MainWindow main;
         main.show();
-        QTest::mouseClick(main.超级按钮接诊, Qt::LeftButton);
-        QPointer<ReceptionWindow> reception;
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<ReceptionWindow *>(window)) reception = found;
+        const QPointer<ReceptionWindow> reception = receptionWithZhangSanBound(main);
         QVERIFY(reception);
-        typeText(reception->编辑框姓名, QStringLiteral("张三"));
         QCOMPARE(reception->编辑框id->text(), QStringLiteral("1"));
         const QByteArray live = fileBytes(run->databasePath());
 
@@ -104,12 +115,8 @@ class RestoreOpenWindowsTest : public BackupTestCase {
         NoticeRecorder recorder;
         MainWindow main;
         main.show();
-        QTest::mouseClick(main.超级按钮接诊, Qt::LeftButton);
-        QPointer<ReceptionWindow> reception;
-        for (QWidget *window : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<ReceptionWindow *>(window)) reception = found;
+        const QPointer<ReceptionWindow> reception = receptionWithZhangSanBound(main);
         QVERIFY(reception);
-        typeText(reception->编辑框姓名, QStringLiteral("张三"));
         QCOMPARE(reception->编辑框id->text(), QStringLiteral("1"));
 
         // A dialog opened there would block the test: a watch of this test's

@@ -205,41 +205,39 @@ NoticeRecorder::~NoticeRecorder() {
 
 namespace {
 
-// The statement on the test's server database, through the program's engine.
-QStringList rawSqlThroughProgram(const QString &sql) {
+using Rows = QList<QStringList>;
+
+// Every cell of a statement's rows on the test's server database, through
+// the program's engine (NULL as a null QString); a statement without rows
+// gives none.
+Rows rowsThroughProgram(const QString &sql) {
     ClinicDatabase db;
     if (!db.open())
         qFatal("rawSql: cannot open the server database: %s", qPrintable(db.lastError()));
     const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
-    const bool rows = verb == QLatin1String("select") || verb == QLatin1String("with") ||
-                      verb == QLatin1String("values");
-    QStringList firstColumn;
-    if (rows) {
-        const ResultSet result = db.query(sql);
-        if (!result.ok())
+    const bool hasRows = verb == QLatin1String("select") || verb == QLatin1String("with") ||
+                         verb == QLatin1String("values");
+    Rows rows;
+    if (!hasRows) {
+        if (!db.execute(sql))
             qFatal("rawSql on the server: %s\n%s", qPrintable(db.lastError()), qPrintable(sql));
-        for (int row = 0; row < result.rowCount(); ++row)
-            firstColumn << (result.isNull(row, 0) ? QString() : result.text(row, 0));
-    } else if (!db.execute(sql)) {
-        qFatal("rawSql on the server: %s\n%s", qPrintable(db.lastError()), qPrintable(sql));
+        return rows;
     }
-    return firstColumn;
+    const ResultSet result = db.query(sql);
+    if (!result.ok())
+        qFatal("rawSql on the server: %s\n%s", qPrintable(db.lastError()), qPrintable(sql));
+    for (int row = 0; row < result.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < result.columnCount(); ++column)
+            cells << (result.isNull(row, column) ? QString() : result.text(row, column));
+        rows << cells;
+    }
+    return rows;
 }
 
-}  // namespace
-
-QStringList rawServerSql(const QString &sql) {
-    if (!liveRun || !liveRun->server())
-        qFatal("rawServerSql: no test database on the server is alive");
-    return liveRun->server()->sql(sql);
-}
-
-QStringList rawSql(const QString &databasePath, const QString &sql) {
-    if (liveRun && !liveRun->serverConninfo().isEmpty() &&
-        QFileInfo(databasePath).absoluteFilePath() ==
-            QFileInfo(liveRun->databasePath()).absoluteFilePath())
-        return rawSqlThroughProgram(sql);
-    QStringList firstColumn;
+// Every cell of a statement's rows straight from a file through sqlite3, as
+// another program reads it: texts as GB18030 bytes both ways.
+Rows rowsOfFile(const QString &databasePath, const QString &sql) {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK) {
@@ -254,47 +252,7 @@ QStringList rawSql(const QString &databasePath, const QString &sql) {
         sqlite3_close(db);
         qFatal("rawSql: %s", qPrintable(message));
     }
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-        firstColumn << (text ? gb18030::decode(text, sqlite3_column_bytes(statement, 0))
-                             : QString());
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return firstColumn;
-}
-
-QStringList rawRows(const QString &databasePath, const QString &sql) {
-    QStringList rows;
-    if (testOnServer()) {
-        ClinicDatabase db;
-        if (!db.open())
-            qFatal("rawRows: cannot open the server database: %s", qPrintable(db.lastError()));
-        const ResultSet result = db.query(sql);
-        if (!result.ok())
-            qFatal("rawRows on the server: %s\n%s", qPrintable(db.lastError()), qPrintable(sql));
-        for (int row = 0; row < result.rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < result.columnCount(); ++column)
-                cells << (result.isNull(row, column) ? QString() : result.text(row, column));
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        qFatal("rawRows: cannot open %s", qPrintable(databasePath));
-    }
-    const QByteArray bytes = gb18030::encode(sql);
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, bytes.constData(), int(bytes.size()), &statement, nullptr) !=
-        SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        qFatal("rawRows: %s", qPrintable(message));
-    }
+    Rows rows;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         QStringList cells;
         for (int column = 0; column < sqlite3_column_count(statement); ++column) {
@@ -303,11 +261,40 @@ QStringList rawRows(const QString &databasePath, const QString &sql) {
             cells << (text ? gb18030::decode(text, sqlite3_column_bytes(statement, column))
                            : QString());
         }
-        rows << cells.join(QLatin1Char('|'));
+        rows << cells;
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return rows;
+}
+
+bool isLiveServerPath(const QString &databasePath) {
+    return liveRun && !liveRun->serverConninfo().isEmpty() &&
+           QFileInfo(databasePath).absoluteFilePath() ==
+               QFileInfo(liveRun->databasePath()).absoluteFilePath();
+}
+
+}  // namespace
+
+QStringList rawServerSql(const QString &sql) {
+    if (!liveRun || !liveRun->server())
+        qFatal("rawServerSql: no test database on the server is alive");
+    return liveRun->server()->sql(sql);
+}
+
+QStringList rawSql(const QString &databasePath, const QString &sql) {
+    const Rows rows = isLiveServerPath(databasePath) ? rowsThroughProgram(sql)
+                                                     : rowsOfFile(databasePath, sql);
+    QStringList firstColumn;
+    for (const QStringList &cells : rows) firstColumn << cells.value(0);
+    return firstColumn;
+}
+
+QStringList rawRows(const QString &databasePath, const QString &sql) {
+    const Rows rows = testOnServer() ? rowsThroughProgram(sql) : rowsOfFile(databasePath, sql);
+    QStringList joined;
+    for (const QStringList &cells : rows) joined << cells.join(QLatin1Char('|'));
+    return joined;
 }
 
 namespace {
