@@ -1,6 +1,7 @@
 // The database layer on a PostgreSQL server: the schema it makes, how values
 // cross between the program's texts and the server's numbers, the row
 // versions several desks rely on, and why a connection failed.
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include "db/clinic_database.h"
@@ -22,6 +23,7 @@ class ServerEngineTest : public QObject {
     void secondDeskEditingAChangedRowIsRefused();
     void transactionLandsWholeOrNotAtAll();
     void rowReaderReadsInPieces();
+    void connectionTheServerEndedIsNotReused();
     void connectionFailuresSayWhy_data();
     void connectionFailuresSayWhy();
 };
@@ -275,6 +277,33 @@ void ServerEngineTest::rowReaderReadsInPieces() {
     QCOMPARE(rows.text(2499, 0), u"1"_s);
     QCOMPARE(rows.text(2499, 1), u"1"_s);
     QCOMPARE(rows.text(1, 1), u"0"_s);
+}
+
+void ServerEngineTest::connectionTheServerEndedIsNotReused() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    const ServerConninfo conninfo{server.conninfo()};
+    {
+        ClinicDatabase db(conninfo);
+        QVERIFY2(db.open(), qPrintable(db.failureReason()));
+        QVERIFY(db.query(u"select count(*) from 患者资料库"_s).ok());
+    }
+    // The server ends the connection kept for the next open, as a restart
+    // of the server does while the desk's program keeps running.
+    const QString others =
+        u"from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid()"_s;
+    server.sql(u"select pg_terminate_backend(pid) "_s + others);
+    QDeadlineTimer deadline(5000);
+    while (server.sql(u"select count(*) "_s + others) != QStringList{u"0"_s} && !deadline.hasExpired())
+        QTest::qWait(20);
+    QCOMPARE(server.sql(u"select count(*) "_s + others), QStringList{u"0"_s});
+    // The server is there: the desk's next step works at once.
+    ClinicDatabase db(conninfo);
+    QVERIFY2(db.open(), qPrintable(db.failureReason()));
+    const ResultSet rows = db.query(u"select count(*) from 患者资料库"_s);
+    QVERIFY2(rows.ok(), qPrintable(rows.failure()));
+    QVERIFY2(db.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"张三"_s}}),
+             qPrintable(db.failureReason()));
 }
 
 void ServerEngineTest::connectionFailuresSayWhy_data() {
