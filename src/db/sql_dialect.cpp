@@ -1,5 +1,6 @@
 #include "db/sql_dialect.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -501,6 +502,78 @@ Tokens nameSubqueries(const Tokens &input) {
     return tokens;
 }
 
+// The key of each of the clinic's tables.
+QString tableKey(const QString &table) {
+    static const QHash<QString, QString> keys = {
+        {QStringLiteral("患者资料库"), QStringLiteral("HID")},
+        {QStringLiteral("接诊记录"), QStringLiteral("JZID")},
+        {QStringLiteral("药品表"), QStringLiteral("YID")},
+        {QStringLiteral("西药经验方"), QStringLiteral("XCID")},
+        {QStringLiteral("中药经验方"), QStringLiteral("ZCID")},
+        {QStringLiteral("检查项目"), QStringLiteral("JCID")},
+        {QStringLiteral("治疗项目"), QStringLiteral("ZLID")},
+        {QStringLiteral("诊断名称"), QStringLiteral("ZDID")},
+        {QStringLiteral("还款记录"), QStringLiteral("HKID")},
+        {QStringLiteral("过敏确认"), QStringLiteral("QRID")},
+        {QStringLiteral("药品批次"), QStringLiteral("PCID")},
+        {QStringLiteral("库存流水"), QStringLiteral("LSID")},
+        {QStringLiteral("库存设置"), QStringLiteral("YID")}};
+    return keys.value(table);
+}
+
+// A select of one of the clinic's tables without an order of its own: the
+// file gives its rows in key order (a table scan follows the key, an index
+// keeps the key's order among equal values), the server in the order its
+// rows happen to lie in, which changes whenever a row is written (a patient
+// edited, a drug dispensed). "order by <key>" gives the file's order. Not
+// for a select that joins, groups, sums or counts.
+Tokens orderByTableKey(const Tokens &input) {
+    static const QSet<QString> notAList = {
+        QStringLiteral("order"),  QStringLiteral("group"),     QStringLiteral("having"),
+        QStringLiteral("union"),  QStringLiteral("intersect"), QStringLiteral("except"),
+        QStringLiteral("join"),   QStringLiteral("distinct"),  QStringLiteral("over"),
+        QStringLiteral("window"), QStringLiteral("offset")};
+    static const QSet<QString> aggregates = {
+        QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("total"),
+        QStringLiteral("avg"),   QStringLiteral("min"), QStringLiteral("max"),
+        QStringLiteral("group_concat")};
+    const qsizetype first = nextSolid(input, -1);
+    if (first >= input.size() || !isWord(input.at(first), "select")) return input;
+    qsizetype from = -1, end = input.size();
+    for (qsizetype i = first + 1; i < input.size(); ++i) {
+        const Token &t = input.at(i);
+        // A sum anywhere among the result columns ("ifnull(max(JZID), 0)").
+        if (from < 0 && t.kind == Kind::Word && aggregates.contains(t.text.toLower())) {
+            const qsizetype next = nextSolid(input, i);
+            if (next < input.size() && input.at(next).text == u'(') return input;
+        }
+        if (t.depth != 0) continue;
+        if (t.kind == Kind::Word && notAList.contains(t.text.toLower())) return input;
+        if (from < 0 && isWord(t, "from")) from = i;
+        if (isWord(t, "limit") || t.text == u';') {
+            end = i;
+            break;
+        }
+    }
+    if (from < 0) return input;
+    // One table, perhaps with a name of its own, then nothing or a condition.
+    const qsizetype table = nextSolid(input, from);
+    if (table >= end || input.at(table).depth != 0) return input;
+    const QString key = tableKey(unquoted(input.at(table)));
+    if (key.isEmpty()) return input;
+    qsizetype after = nextSolid(input, table);
+    if (after < end && isWord(input.at(after), "as")) after = nextSolid(input, after);
+    if (after < end && input.at(after).kind == Kind::Word && !isWord(input.at(after), "where") &&
+        !clauseWords().contains(input.at(after).text.toLower()))
+        after = nextSolid(input, after);
+    if (after < end && !isWord(input.at(after), "where")) return input;
+    Tokens tokens = input;
+    qsizetype at = end;
+    while (at > 0 && tokens.at(at - 1).kind == Kind::Space) --at;
+    tokens.insert(at, Token{Kind::Word, QStringLiteral(" order by ") + key, 0});
+    return tokens;
+}
+
 // The file names a result column that is an expression by its text
 // ("count(*)"); the server by a word of its own ("count"). The outermost
 // select's expressions without a name get their text as their name.
@@ -596,8 +669,8 @@ Tokens dropUnaryPlus(const Tokens &input) {
 }  // namespace
 
 QString toPostgres(const QString &sqliteSql, bool firstRowOnly) {
-    Tokens tokens = nameSubqueries(rewriteOrderBy(rewriteGreaterThanEmpty(
-        rewriteEmptyTextComparisons(nameResultColumns(dropUnaryPlus(tokenize(sqliteSql)))))));
+    Tokens tokens = nameSubqueries(rewriteOrderBy(rewriteGreaterThanEmpty(rewriteEmptyTextComparisons(
+        nameResultColumns(orderByTableKey(dropUnaryPlus(tokenize(sqliteSql))))))));
     QString sql = joined(tokens, 0, tokens.size()).trimmed();
     if (firstRowOnly) {
         bool limited = false;

@@ -29,7 +29,7 @@ void SqlDialectTest::toPostgres_data() {
     // above every number there.
     QTest::newRow("not empty number")
         << u"select * from 接诊记录 where 欠费 > 0 and 欠费 != '' and 删除 = '假'"_s << false
-        << u"select * from 接诊记录 where (欠费 > 0 or 欠费 is null) and 欠费 is not null and 删除 = '假'"_s;
+        << u"select * from 接诊记录 where (欠费 > 0 or 欠费 is null) and 欠费 is not null and 删除 = '假' order by JZID"_s;
     // The file's way of keeping a column off its index; the server has no +
     // for a text. A + between two operands is an addition and stays.
     QTest::newRow("unary plus")
@@ -37,16 +37,16 @@ void SqlDialectTest::toPostgres_data() {
            u"and (+v.日期 > 'a') and 心率 + 1 > 2 and 'x' || +\"住址\" = 'y'"_s
         << false
         << u"select 患者ID as 患者 from 接诊记录 where 删除 = '假' and 日期 between 'a' and 'b' "
-           u"and (v.日期 > 'a') and 心率 + 1 > 2 and 'x' || \"住址\" = 'y'"_s;
+           u"and (v.日期 > 'a') and 心率 + 1 > 2 and 'x' || \"住址\" = 'y' order by JZID"_s;
     QTest::newRow("qualified, <> and =")
         << u"select v.姓名 from 接诊记录 v where v.血糖<>'' or v.体温 = ''"_s << false
-        << u"select v.姓名 from 接诊记录 v where v.血糖 is not null or v.体温 is null"_s;
+        << u"select v.姓名 from 接诊记录 v where v.血糖 is not null or v.体温 is null order by JZID"_s;
     QTest::newRow("empty text first") << u"select 姓名 from t where '' = 年龄"_s << false
                                       << u"select 姓名 from t where 年龄 is null"_s;
     QTest::newRow("above a number")
         << u"select * from 接诊记录 where 体温 > 37  and 年龄 >= '20' and 年龄 <= '70' and v.收缩压>-1"_s
         << false
-        << u"select * from 接诊记录 where (体温 > 37 or 体温 is null)  and (年龄 >= '20' or 年龄 is null) and 年龄 <= '70' and (v.收缩压>-1 or v.收缩压 is null)"_s;
+        << u"select * from 接诊记录 where (体温 > 37 or 体温 is null)  and (年龄 >= '20' or 年龄 is null) and 年龄 <= '70' and (v.收缩压>-1 or v.收缩压 is null) order by JZID"_s;
     QTest::newRow("not inside an expression")
         << u"select * from t where 1 + 体温 > 37 and 体温 > 37 + 1 and 心率 > 100"_s << false
         << u"select * from t where 1 + 体温 > 37 and 体温 > 37 + 1 and 心率 > 100"_s;
@@ -93,9 +93,21 @@ void SqlDialectTest::toPostgres_data() {
         << u"select YID, row_number() over (partition by YID order by clinic_order(有效期) nulls first) as n from 药品批次"_s;
     QTest::newRow("first row gets a limit")
         << u"select 姓名 from 患者资料库 where HID = 3;"_s << true
-        << u"select 姓名 from 患者资料库 where HID = 3 limit 1"_s;
+        << u"select 姓名 from 患者资料库 where HID = 3 order by HID limit 1"_s;
     QTest::newRow("a limit of its own stays") << u"select 姓名 from 患者资料库 limit 2"_s << true
-                                              << u"select 姓名 from 患者资料库 limit 2"_s;
+                                              << u"select 姓名 from 患者资料库 order by HID limit 2"_s;
+    QTest::newRow("a list of one table in its key's order")
+        << u"select * from 药品表 d where 商品名 || 拼音简码 like '%g%'and 类别 <> '中药饮片'"_s
+        << false
+        << u"select * from 药品表 d where 商品名 || 拼音简码 like '%g%'and 类别 <> '中药饮片' order by YID"_s;
+    QTest::newRow("no key order for a sum, a join or another table")
+        << u"select ifnull(max(JZID), 0) + 1 as n from 接诊记录; "
+           u"select a.姓名 from 患者资料库 a join 接诊记录 b on a.HID = b.患者ID; "
+           u"select * from 药余"_s
+        << false
+        << u"select ifnull(max(JZID), 0) + 1 as n from 接诊记录; "
+           u"select a.姓名 from 患者资料库 a join 接诊记录 b on a.HID = b.患者ID; "
+           u"select * from 药余"_s;
     QTest::newRow("nothing to do")
         << u"update 药品表 set 出库量 = ifnull(出库量, 0) + 2.5 where YID = 1"_s << false
         << u"update 药品表 set 出库量 = ifnull(出库量, 0) + 2.5 where YID = 1"_s;
