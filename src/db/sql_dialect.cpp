@@ -521,6 +521,36 @@ QString tableKey(const QString &table) {
     return keys.value(table);
 }
 
+// True when the file reads the visits of a condition through the index of
+// their date, and so gives them in date order: a range of 日期 (not kept
+// off the index by a unary +), and no equal key or patient that SQLite
+// would rather look up.
+bool readsByVisitDate(const Tokens &tokens, qsizetype where, qsizetype end) {
+    bool dateRange = false;
+    for (qsizetype i = where + 1; i < end; ++i) {
+        const Token &t = tokens.at(i);
+        if (isWord(t, "select")) return false;
+        if (t.kind != Kind::Word && t.kind != Kind::QuotedName) continue;
+        const QString name = unquoted(t);
+        const qsizetype next = nextSolid(tokens, i);
+        if (next >= end) continue;
+        const QString op = tokens.at(next).text.toLower();
+        if ((name.compare(QLatin1String("JZID"), Qt::CaseInsensitive) == 0 ||
+             name == QStringLiteral("患者ID")) &&
+            (op == u'=' || op == QLatin1String("==")))
+            return false;
+        if (name != QStringLiteral("日期")) continue;
+        if (!(op == QLatin1String("between") || op == u'>' || op == QLatin1String(">=") ||
+              op == u'<' || op == QLatin1String("<=")))
+            continue;
+        qsizetype before = previousSolid(tokens, i);
+        if (before >= 0 && tokens.at(before).text == u'.')
+            before = previousSolid(tokens, previousSolid(tokens, before));
+        if (before < 0 || tokens.at(before).text != u'+') dateRange = true;
+    }
+    return dateRange;
+}
+
 // A select of one of the clinic's tables without an order of its own: the
 // file gives its rows in key order (a table scan follows the key, an index
 // keeps the key's order among equal values), the server in the order its
@@ -533,10 +563,10 @@ Tokens orderByTableKey(const Tokens &input) {
         QStringLiteral("union"),  QStringLiteral("intersect"), QStringLiteral("except"),
         QStringLiteral("join"),   QStringLiteral("distinct"),  QStringLiteral("over"),
         QStringLiteral("window"), QStringLiteral("offset")};
-    static const QSet<QString> aggregates = {
-        QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("total"),
-        QStringLiteral("avg"),   QStringLiteral("min"), QStringLiteral("max"),
-        QStringLiteral("group_concat")};
+    static const QSet<QString> aggregates = {QStringLiteral("count"),       QStringLiteral("sum"),
+                                             QStringLiteral("total"),       QStringLiteral("avg"),
+                                             QStringLiteral("min"),         QStringLiteral("max"),
+                                             QStringLiteral("group_concat")};
     const qsizetype first = nextSolid(input, -1);
     if (first >= input.size() || !isWord(input.at(first), "select")) return input;
     qsizetype from = -1, end = input.size();
@@ -570,7 +600,10 @@ Tokens orderByTableKey(const Tokens &input) {
     Tokens tokens = input;
     qsizetype at = end;
     while (at > 0 && tokens.at(at - 1).kind == Kind::Space) --at;
-    tokens.insert(at, Token{Kind::Word, QStringLiteral(" order by ") + key, 0});
+    const QString order = key == QLatin1String("JZID") && readsByVisitDate(input, after, end)
+                              ? QStringLiteral("日期 nulls first, JZID")
+                              : key;
+    tokens.insert(at, Token{Kind::Word, QStringLiteral(" order by ") + order, 0});
     return tokens;
 }
 
@@ -669,8 +702,9 @@ Tokens dropUnaryPlus(const Tokens &input) {
 }  // namespace
 
 QString toPostgres(const QString &sqliteSql, bool firstRowOnly) {
-    Tokens tokens = nameSubqueries(rewriteOrderBy(rewriteGreaterThanEmpty(rewriteEmptyTextComparisons(
-        nameResultColumns(orderByTableKey(dropUnaryPlus(tokenize(sqliteSql))))))));
+    Tokens tokens =
+        nameSubqueries(rewriteOrderBy(rewriteGreaterThanEmpty((rewriteEmptyTextComparisons(
+            nameResultColumns(dropUnaryPlus(orderByTableKey(tokenize(sqliteSql)))))))));
     QString sql = joined(tokens, 0, tokens.size()).trimmed();
     if (firstRowOnly) {
         bool limited = false;

@@ -287,8 +287,8 @@ void ServerEngineTest::listsWithoutAnOrderKeepTheFilesOrder() {
     QVERIFY2(db.open(), qPrintable(db.failureReason()));
     for (const QString &name : {u"张一"_s, u"张二"_s, u"张三"_s}) {
         QVERIFY(db.insertRow(u"患者资料库"_s, {{u"姓名"_s, name}, {u"拼音简码"_s, u"z"_s}}));
-        QVERIFY(db.insertRow(u"药品表"_s,
-                             {{u"商品名"_s, name}, {u"拼音简码"_s, u"z"_s}, {u"类别"_s, u"西药"_s}}));
+        QVERIFY(db.insertRow(
+            u"药品表"_s, {{u"商品名"_s, name}, {u"拼音简码"_s, u"z"_s}, {u"类别"_s, u"西药"_s}}));
     }
     // The first patient is edited and the first drug dispensed: the server
     // keeps the new row behind the others, the file keeps its key's place.
@@ -331,7 +331,8 @@ void ServerEngineTest::connectionTheServerEndedIsNotReused() {
         u"from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid()"_s;
     server.sql(u"select pg_terminate_backend(pid) "_s + others);
     QDeadlineTimer deadline(5000);
-    while (server.sql(u"select count(*) "_s + others) != QStringList{u"0"_s} && !deadline.hasExpired())
+    while (server.sql(u"select count(*) "_s + others) != QStringList{u"0"_s} &&
+           !deadline.hasExpired())
         QTest::qWait(20);
     QCOMPARE(server.sql(u"select count(*) "_s + others), QStringList{u"0"_s});
     // The server is there: the desk's next step works at once.

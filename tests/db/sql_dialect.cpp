@@ -94,12 +94,24 @@ void SqlDialectTest::toPostgres_data() {
     QTest::newRow("first row gets a limit")
         << u"select 姓名 from 患者资料库 where HID = 3;"_s << true
         << u"select 姓名 from 患者资料库 where HID = 3 order by HID limit 1"_s;
-    QTest::newRow("a limit of its own stays") << u"select 姓名 from 患者资料库 limit 2"_s << true
-                                              << u"select 姓名 from 患者资料库 order by HID limit 2"_s;
+    QTest::newRow("a limit of its own stays")
+        << u"select 姓名 from 患者资料库 limit 2"_s << true
+        << u"select 姓名 from 患者资料库 order by HID limit 2"_s;
     QTest::newRow("a list of one table in its key's order")
         << u"select * from 药品表 d where 商品名 || 拼音简码 like '%g%'and 类别 <> '中药饮片'"_s
         << false
         << u"select * from 药品表 d where 商品名 || 拼音简码 like '%g%'and 类别 <> '中药饮片' order by YID"_s;
+    // The file reads a range of dates through their index: in date order.
+    QTest::newRow("a range of visit dates in date order")
+        << u"select * from 接诊记录 where 姓名 like '%l%' and 日期 between 'a' and 'b'"_s << false
+        << u"select * from 接诊记录 where 姓名 like '%l%' and 日期 between 'a' and 'b' order by "
+           u"日期 nulls first, JZID"_s;
+    QTest::newRow("a date kept off its index")
+        << u"select * from 接诊记录 v where +v.日期 between 'a' and 'b'"_s << false
+        << u"select * from 接诊记录 v where v.日期 between 'a' and 'b' order by JZID"_s;
+    QTest::newRow("one patient's visits by key")
+        << u"select * from 接诊记录 where 患者ID = 3 and 日期 >= 'a'"_s << false
+        << u"select * from 接诊记录 where 患者ID = 3 and 日期 >= 'a' order by JZID"_s;
     QTest::newRow("no key order for a sum, a join or another table")
         << u"select ifnull(max(JZID), 0) + 1 as n from 接诊记录; "
            u"select a.姓名 from 患者资料库 a join 接诊记录 b on a.HID = b.患者ID; "
