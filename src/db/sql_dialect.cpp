@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace sql_dialect {
@@ -192,6 +193,58 @@ Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
 }
 
 QString trimmedText(const Tokens &tokens, qsizetype from, qsizetype to);
+
+// A number column against a text that is no number ("收缩压 > 'abc'", an age
+// typed in words): the file compares such a text as a text, above every
+// number and above its empty text, and answers; the server cannot read the
+// text as a number and refuses the whole query. The comparison becomes what
+// the file finds: > >= = nothing, < <= != everything.
+bool isNumberLiteral(const QString &text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    return number.match(text).hasMatch();
+}
+
+Tokens rewriteWordsAgainstNumbers(const Tokens &input) {
+    Tokens out = input;
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        const Token &op = out.at(i);
+        if (op.kind != Kind::Symbol) continue;
+        const QString o = op.text;
+        const bool nothing =
+            o == u'>' || o == QLatin1String(">=") || o == u'=' || o == QLatin1String("==");
+        const bool everything = o == u'<' || o == QLatin1String("<=") || o == QLatin1String("!=") ||
+                                o == QLatin1String("<>");
+        if (!nothing && !everything) continue;
+        const qsizetype left = previousSolid(out, i);
+        const qsizetype right = nextSolid(out, i);
+        if (left < 0 || right >= out.size() || out.at(right).kind != Kind::String) continue;
+        const QString literal = out.at(right).text.mid(1, out.at(right).text.size() - 2);
+        if (literal.isEmpty() || isNumberLiteral(literal)) continue;
+        qsizetype start = left;
+        if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
+        if (!isNumberColumn(columnName(out, start, left + 1))) continue;
+        // Only the column against the text, not a part of a larger expression.
+        const qsizetype before = previousSolid(out, start);
+        if (before >= 0 && out.at(before).kind == Kind::Symbol &&
+            !(out.at(before).text == u'(' || out.at(before).text == u','))
+            continue;
+        const qsizetype after = nextSolid(out, right);
+        if (after < out.size() && out.at(after).kind == Kind::Symbol &&
+            !(out.at(after).text == u')' || out.at(after).text == u',' ||
+              out.at(after).text == u';'))
+            continue;
+        // Spaces around it where the text had none ("'abc'and").
+        QString truth = everything ? QStringLiteral("true") : QStringLiteral("false");
+        if (start > 0 && out.at(start - 1).kind != Kind::Space) truth.prepend(u' ');
+        if (right + 1 < out.size() && out.at(right + 1).kind != Kind::Space) truth.append(u' ');
+        const int depth = out.at(start).depth;
+        out.remove(start, right + 1 - start);
+        out.insert(start, Token{Kind::Word, truth, depth});
+        i = start;
+    }
+    return out;
+}
 
 // Columns the file gives numeric or real affinity: there the empty text is
 // greater than every number, so "体温 > 37" lists the visits without a
@@ -702,8 +755,8 @@ Tokens dropUnaryPlus(const Tokens &input) {
 }  // namespace
 
 QString toPostgres(const QString &sqliteSql, bool firstRowOnly) {
-    Tokens tokens =
-        nameSubqueries(rewriteOrderBy(rewriteGreaterThanEmpty((rewriteEmptyTextComparisons(
+    Tokens tokens = nameSubqueries(rewriteOrderBy(
+        rewriteGreaterThanEmpty(rewriteWordsAgainstNumbers(rewriteEmptyTextComparisons(
             nameResultColumns(dropUnaryPlus(orderByTableKey(tokenize(sqliteSql)))))))));
     QString sql = joined(tokens, 0, tokens.size()).trimmed();
     if (firstRowOnly) {

@@ -287,6 +287,17 @@ void SameRowsOnServerTest::sameRows_data() {
         << records::advancedQuerySql(records::advancedClauses(sugar)) << 5;
     QTest::newRow("advanced, fever and ages")
         << records::advancedQuerySql(records::advancedClauses(fever)) << 0;
+    // Words where the numbers go: the file compares them as texts, above
+    // every number, and answers; the server must not refuse the query.
+    records::AdvancedCriteria words = everyone;
+    words.highestAge = u"七十"_s;
+    QTest::newRow("advanced, a word as the highest age")
+        << records::advancedQuerySql(records::advancedClauses(words)) << 30;
+    words.lowestAge = u"二十"_s;
+    words.systolicAbove = u"abc"_s;
+    words.diastolicAbove = u"９０"_s;
+    QTest::newRow("advanced, words as the lowest age and the pressures")
+        << records::advancedQuerySql(records::advancedClauses(words)) << 0;
     QTest::newRow("arrears opening") << records::openingArrearsSql() << 5;
     QTest::newRow("arrears all") << records::allArrearsSql() << 5;
     QTest::newRow("arrears search")

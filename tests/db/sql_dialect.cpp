@@ -54,6 +54,14 @@ void SqlDialectTest::toPostgres_data() {
     QTest::newRow("text column") << u"select * from t where 过敏源 != '' and 姓名 = '血糖 != '''"_s
                                  << false
                                  << u"select * from t where 过敏源 != '' and 姓名 = '血糖 != '''"_s;
+    // A word against a number column is what the file finds: a text is above
+    // every number there.
+    QTest::newRow("words against numbers")
+        << u"select * from t where 收缩压 > 'abc'and 年龄 <= '七十' and v.舒张压 = '９０' "
+           u"and 姓名 > 'abc' and 体温 > '37.5' and (1 + 心率) > 'x'"_s
+        << false
+        << u"select * from t where false and true and false and 姓名 > 'abc' and (体温 > '37.5' "
+           u"or 体温 is null) and (1 + 心率) > 'x'"_s;
     QTest::newRow("not the empty text") << u"select * from t where 欠费 != '0'"_s << false
                                         << u"select * from t where 欠费 != '0'"_s;
     // The file names an expression column by its text.
