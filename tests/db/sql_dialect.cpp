@@ -156,6 +156,11 @@ void SqlDialectTest::choiceFromSettingsFile_data() {
     QTest::newRow("uri with commas")
         << u"[database]\nengine=PostgreSQL\nconninfo=\"postgresql://desk1@a,b/clinic\"\n"_s << true
         << u"postgresql://desk1@a,b/clinic"_s << false;
+    // Several hosts as libpq lists them, the file's text as the doctor's
+    // administrator wrote it, without quotes.
+    QTest::newRow("host list with commas")
+        << u"[database]\nengine=postgresql\nconninfo=host=a,b port=5432,5433 dbname=clinic\n"_s
+        << true << u"host=a,b port=5432,5433 dbname=clinic"_s << false;
     QTest::newRow("server without conninfo")
         << u"[database]\nengine=postgresql\n"_s << true << QString() << true;
     QTest::newRow("unknown engine")
