@@ -23,11 +23,11 @@ DatabaseChoice databaseChoiceFromFile(const QString &settingsFile) {
     }
     choice.engine = DatabaseChoice::Engine::Postgres;
     // QSettings splits a value with commas into a list; a connection string
-    // is one text.
+    // is one text, and its commas stand in lists of hosts and ports
+    // ("host=a,b port=5432,5433"), where libpq takes no space after them.
     const QVariant value = settings.value(QStringLiteral("conninfo"));
-    choice.conninfo = value.typeId() == QMetaType::QStringList
-                          ? value.toStringList().join(QStringLiteral(", "))
-                          : value.toString().trimmed();
+    choice.conninfo = value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',')
+                                                               : value.toString().trimmed();
     if (choice.conninfo.isEmpty())
         choice.problem =
             QStringLiteral("设置文件选用了数据库服务器，却没有写明如何连接它（conninfo）：%1")

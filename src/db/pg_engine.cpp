@@ -60,6 +60,15 @@ QByteArray fileNumberText(const char *text, int length, FileNumberForm form) {
     return bytes;
 }
 
+// True when a kept connection has heard nothing since it was put aside. A
+// connection nobody asks anything of hears only that the server ended it (a
+// restart, the administrator), and libpq notices that only on the next
+// question, which would then fail although the server is back.
+bool quiet(PGconn *connection) {
+    pollfd socket{PQsocket(connection), POLLIN, 0};
+    return poll(&socket, 1, 0) == 0;
+}
+
 }  // namespace
 
 void PgEngine::closeIdleConnections() {
@@ -108,7 +117,7 @@ bool PgEngine::openConnection() {
     while (!idle.isEmpty()) {
         IdleConnection kept = idle.takeLast();
         if (PQstatus(kept.connection) == CONNECTION_OK &&
-            PQtransactionStatus(kept.connection) == PQTRANS_IDLE) {
+            PQtransactionStatus(kept.connection) == PQTRANS_IDLE && quiet(kept.connection)) {
             connection_ = kept.connection;
             catalog_ = kept.catalog;
             lockTimeout_ = ClinicDatabase::kBusyWaitMilliseconds;

@@ -1,6 +1,8 @@
 #include "db/sql_dialect.h"
 
+#include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace sql_dialect {
@@ -204,6 +206,58 @@ Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
 }
 
 QString trimmedText(const Tokens &tokens, qsizetype from, qsizetype to);
+
+// A number column against a text that is no number ("收缩压 > 'abc'", an age
+// typed in words): the file compares such a text as a text, above every
+// number and above its empty text, and answers; the server cannot read the
+// text as a number and refuses the whole query. The comparison becomes what
+// the file finds: > >= = nothing, < <= != everything.
+bool isNumberLiteral(const QString &text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    return number.match(text).hasMatch();
+}
+
+Tokens rewriteWordsAgainstNumbers(const Tokens &input) {
+    Tokens out = input;
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        const Token &op = out.at(i);
+        if (op.kind != Kind::Symbol) continue;
+        const QString o = op.text;
+        const bool nothing =
+            o == u'>' || o == QLatin1String(">=") || o == u'=' || o == QLatin1String("==");
+        const bool everything = o == u'<' || o == QLatin1String("<=") || o == QLatin1String("!=") ||
+                                o == QLatin1String("<>");
+        if (!nothing && !everything) continue;
+        const qsizetype left = previousSolid(out, i);
+        const qsizetype right = nextSolid(out, i);
+        if (left < 0 || right >= out.size() || out.at(right).kind != Kind::String) continue;
+        const QString literal = out.at(right).text.mid(1, out.at(right).text.size() - 2);
+        if (literal.isEmpty() || isNumberLiteral(literal)) continue;
+        qsizetype start = left;
+        if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
+        if (!isNumberColumn(columnName(out, start, left + 1))) continue;
+        // Only the column against the text, not a part of a larger expression.
+        const qsizetype before = previousSolid(out, start);
+        if (before >= 0 && out.at(before).kind == Kind::Symbol &&
+            !(out.at(before).text == u'(' || out.at(before).text == u','))
+            continue;
+        const qsizetype after = nextSolid(out, right);
+        if (after < out.size() && out.at(after).kind == Kind::Symbol &&
+            !(out.at(after).text == u')' || out.at(after).text == u',' ||
+              out.at(after).text == u';'))
+            continue;
+        // Spaces around it where the text had none ("'abc'and").
+        QString truth = everything ? QStringLiteral("true") : QStringLiteral("false");
+        if (start > 0 && out.at(start - 1).kind != Kind::Space) truth.prepend(u' ');
+        if (right + 1 < out.size() && out.at(right + 1).kind != Kind::Space) truth.append(u' ');
+        const int depth = out.at(start).depth;
+        out.remove(start, right + 1 - start);
+        out.insert(start, Token{Kind::Word, truth, depth});
+        i = start;
+    }
+    return out;
+}
 
 // Columns the file gives numeric or real affinity: there the empty text is
 // greater than every number, so "体温 > 37" lists the visits without a
@@ -514,6 +568,111 @@ Tokens nameSubqueries(const Tokens &input) {
     return tokens;
 }
 
+// The key of each of the clinic's tables.
+QString tableKey(const QString &table) {
+    static const QHash<QString, QString> keys = {
+        {QStringLiteral("患者资料库"), QStringLiteral("HID")},
+        {QStringLiteral("接诊记录"), QStringLiteral("JZID")},
+        {QStringLiteral("药品表"), QStringLiteral("YID")},
+        {QStringLiteral("西药经验方"), QStringLiteral("XCID")},
+        {QStringLiteral("中药经验方"), QStringLiteral("ZCID")},
+        {QStringLiteral("检查项目"), QStringLiteral("JCID")},
+        {QStringLiteral("治疗项目"), QStringLiteral("ZLID")},
+        {QStringLiteral("诊断名称"), QStringLiteral("ZDID")},
+        {QStringLiteral("还款记录"), QStringLiteral("HKID")},
+        {QStringLiteral("过敏确认"), QStringLiteral("QRID")},
+        {QStringLiteral("药品批次"), QStringLiteral("PCID")},
+        {QStringLiteral("库存流水"), QStringLiteral("LSID")},
+        {QStringLiteral("库存设置"), QStringLiteral("YID")}};
+    return keys.value(table);
+}
+
+// True when the file reads the visits of a condition through the index of
+// their date, and so gives them in date order: a range of 日期 (not kept
+// off the index by a unary +), and no equal key or patient that SQLite
+// would rather look up.
+bool readsByVisitDate(const Tokens &tokens, qsizetype where, qsizetype end) {
+    bool dateRange = false;
+    for (qsizetype i = where + 1; i < end; ++i) {
+        const Token &t = tokens.at(i);
+        if (isWord(t, "select")) return false;
+        if (t.kind != Kind::Word && t.kind != Kind::QuotedName) continue;
+        const QString name = unquoted(t);
+        const qsizetype next = nextSolid(tokens, i);
+        if (next >= end) continue;
+        const QString op = tokens.at(next).text.toLower();
+        if ((name.compare(QLatin1String("JZID"), Qt::CaseInsensitive) == 0 ||
+             name == QStringLiteral("患者ID")) &&
+            (op == u'=' || op == QLatin1String("==")))
+            return false;
+        if (name != QStringLiteral("日期")) continue;
+        if (!(op == QLatin1String("between") || op == u'>' || op == QLatin1String(">=") ||
+              op == u'<' || op == QLatin1String("<=")))
+            continue;
+        qsizetype before = previousSolid(tokens, i);
+        if (before >= 0 && tokens.at(before).text == u'.')
+            before = previousSolid(tokens, previousSolid(tokens, before));
+        if (before < 0 || tokens.at(before).text != u'+') dateRange = true;
+    }
+    return dateRange;
+}
+
+// A select of one of the clinic's tables without an order of its own: the
+// file gives its rows in key order (a table scan follows the key, an index
+// keeps the key's order among equal values), the server in the order its
+// rows happen to lie in, which changes whenever a row is written (a patient
+// edited, a drug dispensed). "order by <key>" gives the file's order. Not
+// for a select that joins, groups, sums or counts.
+Tokens orderByTableKey(const Tokens &input) {
+    static const QSet<QString> notAList = {
+        QStringLiteral("order"),  QStringLiteral("group"),     QStringLiteral("having"),
+        QStringLiteral("union"),  QStringLiteral("intersect"), QStringLiteral("except"),
+        QStringLiteral("join"),   QStringLiteral("distinct"),  QStringLiteral("over"),
+        QStringLiteral("window"), QStringLiteral("offset")};
+    static const QSet<QString> aggregates = {QStringLiteral("count"),       QStringLiteral("sum"),
+                                             QStringLiteral("total"),       QStringLiteral("avg"),
+                                             QStringLiteral("min"),         QStringLiteral("max"),
+                                             QStringLiteral("group_concat")};
+    const qsizetype first = nextSolid(input, -1);
+    if (first >= input.size() || !isWord(input.at(first), "select")) return input;
+    qsizetype from = -1, end = input.size();
+    for (qsizetype i = first + 1; i < input.size(); ++i) {
+        const Token &t = input.at(i);
+        // A sum anywhere among the result columns ("ifnull(max(JZID), 0)").
+        if (from < 0 && t.kind == Kind::Word && aggregates.contains(t.text.toLower())) {
+            const qsizetype next = nextSolid(input, i);
+            if (next < input.size() && input.at(next).text == u'(') return input;
+        }
+        if (t.depth != 0) continue;
+        if (t.kind == Kind::Word && notAList.contains(t.text.toLower())) return input;
+        if (from < 0 && isWord(t, "from")) from = i;
+        if (isWord(t, "limit") || t.text == u';') {
+            end = i;
+            break;
+        }
+    }
+    if (from < 0) return input;
+    // One table, perhaps with a name of its own, then nothing or a condition.
+    const qsizetype table = nextSolid(input, from);
+    if (table >= end || input.at(table).depth != 0) return input;
+    const QString key = tableKey(unquoted(input.at(table)));
+    if (key.isEmpty()) return input;
+    qsizetype after = nextSolid(input, table);
+    if (after < end && isWord(input.at(after), "as")) after = nextSolid(input, after);
+    if (after < end && input.at(after).kind == Kind::Word && !isWord(input.at(after), "where") &&
+        !clauseWords().contains(input.at(after).text.toLower()))
+        after = nextSolid(input, after);
+    if (after < end && !isWord(input.at(after), "where")) return input;
+    Tokens tokens = input;
+    qsizetype at = end;
+    while (at > 0 && tokens.at(at - 1).kind == Kind::Space) --at;
+    const QString order = key == QLatin1String("JZID") && readsByVisitDate(input, after, end)
+                              ? QStringLiteral("日期 nulls first, JZID")
+                              : key;
+    tokens.insert(at, Token{Kind::Word, QStringLiteral(" order by ") + order, 0});
+    return tokens;
+}
+
 // The file names a result column that is an expression by its text
 // ("count(*)"); the server by a word of its own ("count"). The outermost
 // select's expressions without a name get their text as their name.
@@ -609,8 +768,9 @@ Tokens dropUnaryPlus(const Tokens &input) {
 }  // namespace
 
 QString toPostgres(const QString &sqliteSql, bool firstRowOnly) {
-    Tokens tokens = nameSubqueries(rewriteOrderBy(rewriteGreaterThanEmpty(
-        rewriteEmptyTextComparisons(nameResultColumns(dropUnaryPlus(tokenize(sqliteSql)))))));
+    Tokens tokens = nameSubqueries(rewriteOrderBy(
+        rewriteGreaterThanEmpty(rewriteWordsAgainstNumbers(rewriteEmptyTextComparisons(
+            nameResultColumns(dropUnaryPlus(orderByTableKey(tokenize(sqliteSql)))))))));
     QString sql = joined(tokens, 0, tokens.size()).trimmed();
     if (firstRowOnly) {
         bool limited = false;

@@ -97,6 +97,12 @@ bool settleVisits(const QList<qint64> &visitIds, QString *error) {
     const QString settledAt = dateTimeText(clinicNow());
     for (const qint64 id : visitIds) {
         const QString key = QString::number(id);
+        // Another desk settling the same visit at this moment is waited for
+        // first, so that its settlement is read here as done and the money is
+        // not recorded twice (a server reads a row without waiting for the
+        // desk that is changing it; the file lets one desk write at a time).
+        if (!db.execute(QStringLiteral("update 接诊记录 set 欠费 = 欠费 where JZID = ") + key))
+            return failed(db);
         const ResultSet found = db.query(
             QStringLiteral("select JZID, 患者ID, 姓名, 欠费 from 接诊记录 where JZID = ") + key);
         if (!found.ok()) return failed(db);

@@ -13,6 +13,8 @@
 #include "db/clinic_database.h"
 #include "followup/followup_queries.h"
 #include "patients/patient_queries.h"
+#include "reception/drug_pick_dialog.h"
+#include "reception/herb_pick_dialog.h"
 #include "reception/reception_queries.h"
 #include "records/arrears_queries.h"
 #include "records/visit_queries.h"
@@ -227,6 +229,16 @@ void SameRowsOnServerTest::initTestCase() {
                  qPrintable(seed.table + u": "_s + server.failureReason()));
         QCOMPARE(server.lastInsertKey(), file.lastInsertKey());
     }
+    // A patient edited and drugs dispensed, on both: the server keeps the
+    // rows written last behind the others, the file keeps them in key order.
+    for (ClinicDatabase *db : {&file, &server}) {
+        QVERIFY(db->openTable(u"患者资料库"_s) && db->locate(u"HID = 1"_s));
+        QVERIFY2(db->updateCurrent({{u"电话"_s, u"13800000000"_s}}),
+                 qPrintable(db->failureReason()));
+        for (int drug : {1, 2})
+            QVERIFY(db->execute(
+                u"update 药品表 set 出库量 = ifnull(出库量, 0) + 1 where YID = %1"_s.arg(drug)));
+    }
 }
 
 void SameRowsOnServerTest::cleanupTestCase() {
@@ -275,6 +287,17 @@ void SameRowsOnServerTest::sameRows_data() {
         << records::advancedQuerySql(records::advancedClauses(sugar)) << 5;
     QTest::newRow("advanced, fever and ages")
         << records::advancedQuerySql(records::advancedClauses(fever)) << 0;
+    // Words where the numbers go: the file compares them as texts, above
+    // every number, and answers; the server must not refuse the query.
+    records::AdvancedCriteria words = everyone;
+    words.highestAge = u"七十"_s;
+    QTest::newRow("advanced, a word as the highest age")
+        << records::advancedQuerySql(records::advancedClauses(words)) << 30;
+    words.lowestAge = u"二十"_s;
+    words.systolicAbove = u"abc"_s;
+    words.diastolicAbove = u"９０"_s;
+    QTest::newRow("advanced, words as the lowest age and the pressures")
+        << records::advancedQuerySql(records::advancedClauses(words)) << 0;
     QTest::newRow("arrears opening") << records::openingArrearsSql() << 5;
     QTest::newRow("arrears all") << records::allArrearsSql() << 5;
     QTest::newRow("arrears search")
@@ -310,6 +333,8 @@ void SameRowsOnServerTest::sameRows_data() {
     QTest::newRow("patient by id") << reception::patientByIdSql(u"3"_s) << 1;
     QTest::newRow("patient search") << reception::patientSearchSql(u"a"_s) << 2;
     QTest::newRow("diagnoses") << reception::diagnosisNamesSql() << 4;
+    QTest::newRow("western drug picker") << DrugPickDialog::querySql(u"a"_s) << 2;
+    QTest::newRow("herb picker") << HerbPickDialog::querySql(QString()) << 1;
 }
 
 void SameRowsOnServerTest::sameRows() {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <thread>
 
 #include "app/backup.h"
 #include "app/main_window.h"
@@ -148,6 +149,41 @@ class SeveralDesksTest : public QObject {
         for (int row = 1; row < grid->rowCountWithTitle(); ++row)
             QCOMPARE(book.isTicked(row), row == rowNow);
         QCOMPARE(book.编辑框金额->text(), tickedSum);
+    }
+
+    void twoDesksSettlingOneDebtRecordTheMoneyOnce() {
+        REQUIRE_SERVER(*server);
+        const QString visit = server
+                                  ->sql(owingVisit(QStringLiteral("张三"), QStringLiteral("6.05"),
+                                                   QStringLiteral("2026-12-01 08:00:00")))
+                                  .value(0);
+        // Another desk is settling the same debt at this moment: its
+        // transaction has cleared the debt and recorded the money, and is
+        // about to commit.
+        PGconn *other = PQconnectdb(server->conninfo().toUtf8().constData());
+        QCOMPARE(PQstatus(other), CONNECTION_OK);
+        const QByteArray settling = QStringLiteral(
+                                        "begin; update 接诊记录 set 欠费 = 0 where JZID = %1; "
+                                        "insert into 还款记录 (JZID, 金额) values (%1, 6.05)")
+                                        .arg(visit)
+                                        .toUtf8();
+        PGresult *begun = PQexec(other, settling.constData());
+        QCOMPARE(PQresultStatus(begun), PGRES_COMMAND_OK);
+        PQclear(begun);
+        // This desk settles it too, before the other desk's commit lands.
+        bool settled = false;
+        QString error;
+        std::thread desk([&] { settled = records::settleVisits({visit.toLongLong()}, &error); });
+        QTest::qWait(500);
+        PQclear(PQexec(other, "commit"));
+        desk.join();
+        PQfinish(other);
+        QVERIFY2(settled, qPrintable(error));
+        // The money came once.
+        QCOMPARE(server->sql(QStringLiteral("select count(*) || ' ' || sum(金额) from 还款记录")),
+                 QStringList{QStringLiteral("1 6.05")});
+        QCOMPARE(server->sql(QStringLiteral("select 欠费 from 接诊记录")),
+                 QStringList{QStringLiteral("0.00")});
     }
 
     void todaysVisitsShowAnotherDesksSave() {

@@ -1,6 +1,7 @@
 // The database layer on a PostgreSQL server: the schema it makes, how values
 // cross between the program's texts and the server's numbers, the row
 // versions several desks rely on, and why a connection failed.
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ class ServerEngineTest : public QObject {
     void secondDeskEditingAChangedRowIsRefused();
     void transactionLandsWholeOrNotAtAll();
     void rowReaderReadsInPieces();
+    void listsWithoutAnOrderKeepTheFilesOrder();
+    void connectionTheServerEndedIsNotReused();
     void connectionFailuresSayWhy_data();
     void connectionFailuresSayWhy();
     void keystrokeLookupGivesUpOnAHeldTable();
@@ -281,6 +284,70 @@ void ServerEngineTest::rowReaderReadsInPieces() {
     QCOMPARE(rows.text(2499, 0), u"1"_s);
     QCOMPARE(rows.text(2499, 1), u"1"_s);
     QCOMPARE(rows.text(1, 1), u"0"_s);
+}
+
+void ServerEngineTest::listsWithoutAnOrderKeepTheFilesOrder() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    ClinicDatabase db(ServerConninfo{server.conninfo()});
+    QVERIFY2(db.open(), qPrintable(db.failureReason()));
+    for (const QString &name : {u"张一"_s, u"张二"_s, u"张三"_s}) {
+        QVERIFY(db.insertRow(u"患者资料库"_s, {{u"姓名"_s, name}, {u"拼音简码"_s, u"z"_s}}));
+        QVERIFY(db.insertRow(
+            u"药品表"_s, {{u"商品名"_s, name}, {u"拼音简码"_s, u"z"_s}, {u"类别"_s, u"西药"_s}}));
+    }
+    // The first patient is edited and the first drug dispensed: the server
+    // keeps the new row behind the others, the file keeps its key's place.
+    QVERIFY(db.openTable(u"患者资料库"_s) && db.locate(u"HID = 1"_s));
+    QVERIFY(db.updateCurrent({{u"电话"_s, u"123"_s}}));
+    QVERIFY(db.execute(u"update 药品表 set 出库量 = ifnull(出库量, 0) + 2 where YID = 1"_s));
+    // The lists and pickers as the windows ask for them, without an order.
+    const QStringList lists = {
+        u"select * from 患者资料库 "_s,
+        u"select * from 患者资料库 where 姓名||拼音简码 like '%z%'"_s,
+        u"select * from 药品表 where 商品名 || 拼音简码 like '%z%'and 类别 <> '中药饮片'"_s,
+        u"select 商品名 from 药品表 p where 类别 = '西药'"_s};
+    for (const QString &sql : lists) {
+        const ResultSet rows = db.query(sql);
+        QVERIFY2(rows.ok(), qPrintable(sql + u": "_s + rows.failure()));
+        const int name = std::max(rows.columnIndex(u"姓名"_s), rows.columnIndex(u"商品名"_s));
+        QStringList names;
+        for (int row = 0; row < rows.rowCount(); ++row) names << rows.text(row, name);
+        QCOMPARE(names, (QStringList{u"张一"_s, u"张二"_s, u"张三"_s}));
+    }
+    // The first row of a lookup is the first by key, as in the file.
+    QCOMPARE(db.queryFirstRow(u"select 姓名 from 患者资料库 where 拼音简码 = 'z'"_s).text(0, 0),
+             u"张一"_s);
+    // Sums and counts are left as they are.
+    QCOMPARE(db.query(u"select count(*) from 患者资料库"_s).text(0, 0), u"3"_s);
+}
+
+void ServerEngineTest::connectionTheServerEndedIsNotReused() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    const ServerConninfo conninfo{server.conninfo()};
+    {
+        ClinicDatabase db(conninfo);
+        QVERIFY2(db.open(), qPrintable(db.failureReason()));
+        QVERIFY(db.query(u"select count(*) from 患者资料库"_s).ok());
+    }
+    // The server ends the connection kept for the next open, as a restart
+    // of the server does while the desk's program keeps running.
+    const QString others =
+        u"from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid()"_s;
+    server.sql(u"select pg_terminate_backend(pid) "_s + others);
+    QDeadlineTimer deadline(5000);
+    while (server.sql(u"select count(*) "_s + others) != QStringList{u"0"_s} &&
+           !deadline.hasExpired())
+        QTest::qWait(20);
+    QCOMPARE(server.sql(u"select count(*) "_s + others), QStringList{u"0"_s});
+    // The server is there: the desk's next step works at once.
+    ClinicDatabase db(conninfo);
+    QVERIFY2(db.open(), qPrintable(db.failureReason()));
+    const ResultSet rows = db.query(u"select count(*) from 患者资料库"_s);
+    QVERIFY2(rows.ok(), qPrintable(rows.failure()));
+    QVERIFY2(db.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"张三"_s}}),
+             qPrintable(db.failureReason()));
 }
 
 void ServerEngineTest::connectionFailuresSayWhy_data() {

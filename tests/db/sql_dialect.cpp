@@ -29,7 +29,7 @@ void SqlDialectTest::toPostgres_data() {
     // above every number there.
     QTest::newRow("not empty number")
         << u"select * from 接诊记录 where 欠费 > 0 and 欠费 != '' and 删除 = '假'"_s << false
-        << u"select * from 接诊记录 where (欠费 > 0 or 欠费 is null) and 欠费 is not null and 删除 = '假'"_s;
+        << u"select * from 接诊记录 where (欠费 > 0 or 欠费 is null) and 欠费 is not null and 删除 = '假' order by JZID"_s;
     // The file's way of keeping a column off its index; the server has no +
     // for a text. A + between two operands is an addition and stays.
     QTest::newRow("unary plus")
@@ -37,10 +37,10 @@ void SqlDialectTest::toPostgres_data() {
            u"and (+v.日期 > 'a') and 心率 + 1 > 2 and 'x' || +\"住址\" = 'y'"_s
         << false
         << u"select 患者ID as 患者 from 接诊记录 where 删除 = '假' and 日期 between 'a' and 'b' "
-           u"and (v.日期 > 'a') and 心率 + 1 > 2 and 'x' || \"住址\" = 'y'"_s;
+           u"and (v.日期 > 'a') and 心率 + 1 > 2 and 'x' || \"住址\" = 'y' order by JZID"_s;
     QTest::newRow("qualified, <> and =")
         << u"select v.姓名 from 接诊记录 v where v.血糖<>'' or v.体温 = ''"_s << false
-        << u"select v.姓名 from 接诊记录 v where v.血糖 is not null or v.体温 is null"_s;
+        << u"select v.姓名 from 接诊记录 v where v.血糖 is not null or v.体温 is null order by JZID"_s;
     // In an UPDATE's SET list "= ''" assigns the empty number: NULL there.
     QTest::newRow("empty number assigned")
         << u"update 接诊记录 set 欠费 = '', 体温='' , 姓名 = '' where 欠费 = '' and JZID = 3"_s
@@ -51,7 +51,7 @@ void SqlDialectTest::toPostgres_data() {
     QTest::newRow("above a number")
         << u"select * from 接诊记录 where 体温 > 37  and 年龄 >= '20' and 年龄 <= '70' and v.收缩压>-1"_s
         << false
-        << u"select * from 接诊记录 where (体温 > 37 or 体温 is null)  and (年龄 >= '20' or 年龄 is null) and 年龄 <= '70' and (v.收缩压>-1 or v.收缩压 is null)"_s;
+        << u"select * from 接诊记录 where (体温 > 37 or 体温 is null)  and (年龄 >= '20' or 年龄 is null) and 年龄 <= '70' and (v.收缩压>-1 or v.收缩压 is null) order by JZID"_s;
     QTest::newRow("not inside an expression")
         << u"select * from t where 1 + 体温 > 37 and 体温 > 37 + 1 and 心率 > 100"_s << false
         << u"select * from t where 1 + 体温 > 37 and 体温 > 37 + 1 and 心率 > 100"_s;
@@ -59,6 +59,14 @@ void SqlDialectTest::toPostgres_data() {
     QTest::newRow("text column") << u"select * from t where 过敏源 != '' and 姓名 = '血糖 != '''"_s
                                  << false
                                  << u"select * from t where 过敏源 != '' and 姓名 = '血糖 != '''"_s;
+    // A word against a number column is what the file finds: a text is above
+    // every number there.
+    QTest::newRow("words against numbers")
+        << u"select * from t where 收缩压 > 'abc'and 年龄 <= '七十' and v.舒张压 = '９０' "
+           u"and 姓名 > 'abc' and 体温 > '37.5' and (1 + 心率) > 'x'"_s
+        << false
+        << u"select * from t where false and true and false and 姓名 > 'abc' and (体温 > '37.5' "
+           u"or 体温 is null) and (1 + 心率) > 'x'"_s;
     QTest::newRow("not the empty text") << u"select * from t where 欠费 != '0'"_s << false
                                         << u"select * from t where 欠费 != '0'"_s;
     // The file names an expression column by its text.
@@ -98,9 +106,33 @@ void SqlDialectTest::toPostgres_data() {
         << u"select YID, row_number() over (partition by YID order by clinic_order(有效期) nulls first) as n from 药品批次"_s;
     QTest::newRow("first row gets a limit")
         << u"select 姓名 from 患者资料库 where HID = 3;"_s << true
-        << u"select 姓名 from 患者资料库 where HID = 3 limit 1"_s;
-    QTest::newRow("a limit of its own stays") << u"select 姓名 from 患者资料库 limit 2"_s << true
-                                              << u"select 姓名 from 患者资料库 limit 2"_s;
+        << u"select 姓名 from 患者资料库 where HID = 3 order by HID limit 1"_s;
+    QTest::newRow("a limit of its own stays")
+        << u"select 姓名 from 患者资料库 limit 2"_s << true
+        << u"select 姓名 from 患者资料库 order by HID limit 2"_s;
+    QTest::newRow("a list of one table in its key's order")
+        << u"select * from 药品表 d where 商品名 || 拼音简码 like '%g%'and 类别 <> '中药饮片'"_s
+        << false
+        << u"select * from 药品表 d where 商品名 || 拼音简码 like '%g%'and 类别 <> '中药饮片' order by YID"_s;
+    // The file reads a range of dates through their index: in date order.
+    QTest::newRow("a range of visit dates in date order")
+        << u"select * from 接诊记录 where 姓名 like '%l%' and 日期 between 'a' and 'b'"_s << false
+        << u"select * from 接诊记录 where 姓名 like '%l%' and 日期 between 'a' and 'b' order by "
+           u"日期 nulls first, JZID"_s;
+    QTest::newRow("a date kept off its index")
+        << u"select * from 接诊记录 v where +v.日期 between 'a' and 'b'"_s << false
+        << u"select * from 接诊记录 v where v.日期 between 'a' and 'b' order by JZID"_s;
+    QTest::newRow("one patient's visits by key")
+        << u"select * from 接诊记录 where 患者ID = 3 and 日期 >= 'a'"_s << false
+        << u"select * from 接诊记录 where 患者ID = 3 and 日期 >= 'a' order by JZID"_s;
+    QTest::newRow("no key order for a sum, a join or another table")
+        << u"select ifnull(max(JZID), 0) + 1 as n from 接诊记录; "
+           u"select a.姓名 from 患者资料库 a join 接诊记录 b on a.HID = b.患者ID; "
+           u"select * from 药余"_s
+        << false
+        << u"select ifnull(max(JZID), 0) + 1 as n from 接诊记录; "
+           u"select a.姓名 from 患者资料库 a join 接诊记录 b on a.HID = b.患者ID; "
+           u"select * from 药余"_s;
     QTest::newRow("nothing to do")
         << u"update 药品表 set 出库量 = ifnull(出库量, 0) + 2.5 where YID = 1"_s << false
         << u"update 药品表 set 出库量 = ifnull(出库量, 0) + 2.5 where YID = 1"_s;
@@ -129,6 +161,11 @@ void SqlDialectTest::choiceFromSettingsFile_data() {
     QTest::newRow("uri with commas")
         << u"[database]\nengine=PostgreSQL\nconninfo=\"postgresql://desk1@a,b/clinic\"\n"_s << true
         << u"postgresql://desk1@a,b/clinic"_s << false;
+    // Several hosts as libpq lists them, the file's text as the doctor's
+    // administrator wrote it, without quotes.
+    QTest::newRow("host list with commas")
+        << u"[database]\nengine=postgresql\nconninfo=host=a,b port=5432,5433 dbname=clinic\n"_s
+        << true << u"host=a,b port=5432,5433 dbname=clinic"_s << false;
     QTest::newRow("server without conninfo")
         << u"[database]\nengine=postgresql\n"_s << true << QString() << true;
     QTest::newRow("unknown engine")
