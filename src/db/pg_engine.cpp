@@ -416,8 +416,11 @@ void PgEngine::followWaitLimit() {
     // Inside a transaction a SET would be undone with it; a user action's
     // writes keep the session's wait. A limit that shrank by a little keeps
     // the timeout already set, so that a keystroke's few reads cost one SET.
+    // A limit only shrinks while it lives: a timeout below the wanted one
+    // was left by a shorter limit that has ended (a keystroke's before a
+    // user action's), and the longer one gets its own time.
     const bool tooLong = lockTimeout_ > wanted + 25;
-    const bool tooShort = lockTimeout_ < wanted && !DatabaseWaitLimit::remaining();
+    const bool tooShort = lockTimeout_ < wanted;
     if ((tooLong || tooShort) && PQtransactionStatus(connection_) == PQTRANS_IDLE)
         setLockTimeout(wanted);
 }

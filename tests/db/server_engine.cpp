@@ -381,8 +381,9 @@ void ServerEngineTest::connectionFailuresSayWhy() {
 
 // Another desk (or an administrator's pg_restore) holding a table: a lookup
 // under the keystroke limit gives up within its fraction of a second, as it
-// does on a busy file, and the connection then waits its usual 5 s again,
-// also when it is taken from the pool.
+// does on a busy file, a longer limit after it waits its own time, and the
+// connection then waits its usual 5 s again, also when it is taken from the
+// pool.
 void ServerEngineTest::keystrokeLookupGivesUpOnAHeldTable() {
     ServerTestDatabase server;
     REQUIRE_SERVER(server);
@@ -404,6 +405,17 @@ void ServerEngineTest::keystrokeLookupGivesUpOnAHeldTable() {
         QVERIFY(!rows.ok());
         QVERIFY(db.failedBusy());
         QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    }
+    {
+        // A user action's longer limit after the keystroke: the same
+        // connection waits that limit's time, not the keystroke's.
+        DatabaseWaitLimit opening(2500);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!db.query(u"select count(*) from 患者资料库"_s).ok());
+        QVERIFY(db.failedBusy());
+        QVERIFY2(clock.elapsed() > 1500 && clock.elapsed() < 4000,
+                 qPrintable(QString::number(clock.elapsed())));
     }
     QCOMPARE(db.query(u"show lock_timeout"_s).text(0, 0), u"5s"_s);
     db.close();
