@@ -218,11 +218,36 @@ bool isNumberLiteral(const QString &text) {
     return number.match(text).hasMatch();
 }
 
+// The places of the "=" that assign in an UPDATE's SET list ("set 体温 =
+// 'abc', 年龄 = 1"): no comparisons.
+QSet<qsizetype> assignments(const Tokens &tokens) {
+    QSet<qsizetype> found;
+    QSet<int> inSetList;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token &t = tokens.at(i);
+        if (isWord(t, "set")) inSetList.insert(t.depth);
+        if (isWord(t, "where") || isWord(t, "from") || isWord(t, "returning") || t.text == u';')
+            inSetList.remove(t.depth);
+        if (t.kind != Kind::Symbol || !(t.text == u'=' || t.text == QLatin1String("==")) ||
+            !inSetList.contains(t.depth))
+            continue;
+        qsizetype column = previousSolid(tokens, i);
+        if (column >= 2 && tokens.at(column - 1).text == u'.') column -= 2;
+        const qsizetype before = previousSolid(tokens, column);
+        if (before >= 0 && (isWord(tokens.at(before), "set") || tokens.at(before).text == u','))
+            found.insert(i);
+    }
+    return found;
+}
+
 Tokens rewriteWordsAgainstNumbers(const Tokens &input) {
     Tokens out = input;
+    // Positions before the one being read stay as they were: the loop
+    // changes the tokens from there on only.
+    const QSet<qsizetype> assigning = assignments(input);
     for (qsizetype i = out.size() - 1; i >= 0; --i) {
         const Token &op = out.at(i);
-        if (op.kind != Kind::Symbol) continue;
+        if (op.kind != Kind::Symbol || assigning.contains(i)) continue;
         const QString o = op.text;
         const bool nothing =
             o == u'>' || o == QLatin1String(">=") || o == u'=' || o == QLatin1String("==");

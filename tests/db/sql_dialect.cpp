@@ -67,6 +67,12 @@ void SqlDialectTest::toPostgres_data() {
         << false
         << u"select * from t where false and true and false and 姓名 > 'abc' and (体温 > '37.5' "
            u"or 体温 is null) and (1 + 心率) > 'x'"_s;
+    // In a SET list a word assigned to a number column is no comparison: the
+    // statement goes as written, and the server says the text is no number.
+    QTest::newRow("word assigned to a number")
+        << u"update 接诊记录 set 体温 = 'abc', 年龄='七十' where 收缩压 > 'abc' and JZID = 3"_s
+        << false
+        << u"update 接诊记录 set 体温 = 'abc', 年龄='七十' where false and JZID = 3"_s;
     QTest::newRow("not the empty text") << u"select * from t where 欠费 != '0'"_s << false
                                         << u"select * from t where 欠费 != '0'"_s;
     // The file names an expression column by its text.
