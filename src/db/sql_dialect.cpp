@@ -154,17 +154,32 @@ QString columnName(const Tokens &tokens, qsizetype from, qsizetype to) {
     return QString();
 }
 
-// "numbercolumn = ''" and the like.
+// True when the "=" at i assigns in an UPDATE's SET list ("set 体温 = '',
+// 年龄 = 1"): a column after SET or a comma, and SET the nearest clause word
+// before it within its parentheses.
+bool assigns(const Tokens &tokens, qsizetype i) {
+    const Token &op = tokens.at(i);
+    if (op.kind != Kind::Symbol || !(op.text == u'=' || op.text == QLatin1String("==")))
+        return false;
+    qsizetype column = previousSolid(tokens, i);
+    if (column >= 2 && tokens.at(column - 1).text == u'.') column -= 2;
+    for (qsizetype k = previousSolid(tokens, column), first = k; k >= 0; --k) {
+        const Token &t = tokens.at(k);
+        if (k == first && !(isWord(t, "set") || t.text == u',')) return false;
+        if (t.depth < op.depth || isWord(t, "where") || isWord(t, "from") ||
+            isWord(t, "returning") || t.text == u';')
+            return false;
+        if (t.depth == op.depth && isWord(t, "set")) return true;
+    }
+    return false;
+}
+
+// "numbercolumn = ''" and the like; in a SET list "x = ''" assigns, and the
+// server's empty number is NULL.
 Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
     Tokens out = tokens;
-    // The depths at which an UPDATE's SET list is being read: there
-    // "x = ''" assigns, and the server's empty number is NULL.
-    QSet<int> inSetList;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const Token &op = out.at(i);
-        if (isWord(op, "set")) inSetList.insert(op.depth);
-        if (isWord(op, "where") || isWord(op, "from") || isWord(op, "returning"))
-            inSetList.remove(op.depth);
         if (op.kind != Kind::Symbol ||
             !(op.text == u'=' || op.text == QLatin1String("==") || op.text == QLatin1String("!=") ||
               op.text == QLatin1String("<>")))
@@ -179,9 +194,7 @@ Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
             qsizetype start = left;
             if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
             if (!isNumberColumn(columnName(out, start, left + 1))) continue;
-            const qsizetype before = previousSolid(out, start);
-            if (equal && inSetList.contains(op.depth) && before >= 0 &&
-                (isWord(out.at(before), "set") || out.at(before).text == u',')) {
+            if (assigns(out, i)) {
                 out[right].text = QStringLiteral("null");
                 out[right].kind = Kind::Word;
                 continue;
@@ -218,36 +231,11 @@ bool isNumberLiteral(const QString &text) {
     return number.match(text).hasMatch();
 }
 
-// The places of the "=" that assign in an UPDATE's SET list ("set 体温 =
-// 'abc', 年龄 = 1"): no comparisons.
-QSet<qsizetype> assignments(const Tokens &tokens) {
-    QSet<qsizetype> found;
-    QSet<int> inSetList;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const Token &t = tokens.at(i);
-        if (isWord(t, "set")) inSetList.insert(t.depth);
-        if (isWord(t, "where") || isWord(t, "from") || isWord(t, "returning") || t.text == u';')
-            inSetList.remove(t.depth);
-        if (t.kind != Kind::Symbol || !(t.text == u'=' || t.text == QLatin1String("==")) ||
-            !inSetList.contains(t.depth))
-            continue;
-        qsizetype column = previousSolid(tokens, i);
-        if (column >= 2 && tokens.at(column - 1).text == u'.') column -= 2;
-        const qsizetype before = previousSolid(tokens, column);
-        if (before >= 0 && (isWord(tokens.at(before), "set") || tokens.at(before).text == u','))
-            found.insert(i);
-    }
-    return found;
-}
-
 Tokens rewriteWordsAgainstNumbers(const Tokens &input) {
     Tokens out = input;
-    // Positions before the one being read stay as they were: the loop
-    // changes the tokens from there on only.
-    const QSet<qsizetype> assigning = assignments(input);
     for (qsizetype i = out.size() - 1; i >= 0; --i) {
         const Token &op = out.at(i);
-        if (op.kind != Kind::Symbol || assigning.contains(i)) continue;
+        if (op.kind != Kind::Symbol || assigns(out, i)) continue;
         const QString o = op.text;
         const bool nothing =
             o == u'>' || o == QLatin1String(">=") || o == u'=' || o == QLatin1String("==");

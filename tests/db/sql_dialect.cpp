@@ -73,6 +73,10 @@ void SqlDialectTest::toPostgres_data() {
         << u"update 接诊记录 set 体温 = 'abc', 年龄='七十' where 收缩压 > 'abc' and JZID = 3"_s
         << false
         << u"update 接诊记录 set 体温 = 'abc', 年龄='七十' where false and JZID = 3"_s;
+    QTest::newRow("a SET list ends with its statement")
+        << u"update 接诊记录 set 体温 = 1; select 姓名, 欠费 = '' as e from 接诊记录 where JZID = 3"_s
+        << false
+        << u"update 接诊记录 set 体温 = 1; select 姓名, 欠费 is null as e from 接诊记录 where JZID = 3"_s;
     QTest::newRow("not the empty text") << u"select * from t where 欠费 != '0'"_s << false
                                         << u"select * from t where 欠费 != '0'"_s;
     // The file names an expression column by its text.
