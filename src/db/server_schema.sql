@@ -216,9 +216,10 @@ create function money_cents(numeric) returns bigint
     as $$ select coalesce(round($1 * 100), 0)::bigint $$;
 
 -- A stored money text read as the program reads it: leading blanks (also
--- full-width ones) skipped, full-width digits as ASCII, the number the text
--- begins with, its whole part held at 10^12 yuan, rounded half away from
--- zero to the cent by its third decimal; a text without a number is 0.
+-- full-width ones; the program's own list, whatever the server's locale)
+-- skipped, full-width digits as ASCII, the number the text begins with,
+-- its whole part held at 10^12 yuan, rounded half away from zero to the
+-- cent by its third decimal; a text without a number is 0.
 create function money_cents(text) returns bigint
     language sql immutable parallel safe
     as $$
@@ -228,7 +229,7 @@ create function money_cents(text) returns bigint
               + substr(rpad(coalesce(m[3], ''), 3, '0'), 1, 2)::integer
               + (substr(rpad(coalesce(m[3], ''), 3, '0'), 3, 1) >= '5')::integer)::bigint end
     from (select regexp_match(translate(regexp_replace($1,
-            E'^[\\s\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]+', ''),
+            E'^[ \\t\\n\\v\\f\\r\\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]+', ''),
             '０１２３４５６７８９．。－−＋', '0123456789..--+'),
           '^([+-]?)([0-9]*)(?:\.([0-9]+))?') as m) as parts
     $$;

@@ -170,6 +170,29 @@ class MoneySqlTest : public QObject {
         QCOMPARE(misread, QStringList());
     }
 
+    // Every blank (and every other character) the program may skip before an
+    // amount, the same on any server whatever its locale: a character Qt
+    // counts as a blank (U+0085 among them) is skipped, no other.
+    void charactersBeforeAnAmountReadAsMoneyDoes() {
+        QStringList texts;
+        for (char16_t u = 1; u < 0x3100; ++u)
+            if (!QChar::isSurrogate(u)) texts << QChar(u) + u"12.5"_s;
+        for (char16_t u : {u'\uFEFF', u'\uFF10', u'\uFF0D', u'\uFF0E'}) texts << QChar(u) + u"7"_s;
+        ClinicDatabase db;
+        QVERIFY(db.open());
+        fillTextTable(db, texts);
+        if (QTest::currentTestFailed()) return;
+        const ResultSet rows = db.query(u"select money_cents(t) from 金额 order by k"_s);
+        QVERIFY(rows.ok());
+        QCOMPARE(rows.rowCount(), int(texts.size()));
+        QStringList misread;
+        for (int i = 0; i < texts.size(); ++i)
+            if (rows.text(i, 0).toLongLong() != Money::fromText(texts[i]).cents())
+                misread << u"U+"_s + QString::number(texts[i][0].unicode(), 16) + u" "_s +
+                               rows.text(i, 0);
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join(u"; "_s)));
+    }
+
     // A year of amounts summed by the database is their exact sum in cents.
     void sumsAreExact() {
         QRandomGenerator random(7);
