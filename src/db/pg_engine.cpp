@@ -218,7 +218,9 @@ bool PgEngine::prepareConnection() {
         "select c.oid::bigint, a.attnum, c.relname, a.attname, t.typcategory, "
         "t.typname in ('int2', 'int4', 'int8'), coalesce(i.indisprimary, false), "
         "case when t.typname = 'numeric' and a.atttypmod >= 4 "
-        "then ((a.atttypmod - 4) >> 16) - ((a.atttypmod - 4) & 65535) else 0 end "
+        "then ((a.atttypmod - 4) >> 16) - ((a.atttypmod - 4) & 65535) else 0 end, "
+        "case when t.typname = 'numeric' and a.atttypmod >= 4 "
+        "then (a.atttypmod - 4) & 65535 else 0 end "
         "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
         "join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
         "join pg_type t on t.oid = a.atttypid "
@@ -240,6 +242,7 @@ bool PgEngine::prepareConnection() {
             column.number = PQgetvalue(result, row, 4)[0] == 'N';
             column.whole = PQgetvalue(result, row, 5)[0] == 't';
             column.wholeDigits = QByteArray(PQgetvalue(result, row, 7)).toInt();
+            column.scale = QByteArray(PQgetvalue(result, row, 8)).toInt();
             column.form = fileNumberForm(table, column.name);
             Catalog::Table &entry = made->tables[table.toCaseFolded()];
             entry.name = table;

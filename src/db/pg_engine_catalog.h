@@ -20,6 +20,7 @@ struct PgEngine::Catalog {
         // The digits before the point a numeric(p, s) column holds (p - s);
         // 0 when the column sets no bound.
         int wholeDigits = 0;
+        int scale = 0;  // the decimals it keeps (s), when it sets a bound
         FileNumberForm form = FileNumberForm::Plain;
     };
     struct Table {

@@ -20,16 +20,23 @@ bool isWholeNumberText(const QString &text) {
     return number.match(text).hasMatch();
 }
 
-// The digits of a number text before its point, leading zeros not counted.
-int wholeDigitCount(const QString &number) {
+// The digits before the point of a number text as the server keeps it,
+// rounded half away from zero to `scale` decimals: leading zeros not
+// counted, and one more where the rounding carries (9999.995 to 10000.00).
+int wholeDigitCount(const QString &number, int scale) {
+    const qsizetype point = number.indexOf(u'.');
+    const QString whole = number.left(point < 0 ? number.size() : point);
+    const QString fraction = point < 0 ? QString() : number.mid(point + 1);
     int count = 0;
-    bool leading = true;
-    for (const QChar c : number) {
-        if (c == u'.') break;
-        if (!c.isDigit()) continue;
-        if (leading && c == u'0') continue;
-        leading = false;
+    bool nines = true;
+    for (const QChar c : whole) {
+        if (!c.isDigit() || (count == 0 && c == u'0')) continue;
         ++count;
+        nines = nines && c == u'9';
+    }
+    if (fraction.size() > scale && fraction[scale] >= u'5') {
+        for (int i = 0; i < scale; ++i) nines = nines && fraction[i] == u'9';
+        if (nines) ++count;
     }
     return count;
 }
@@ -140,7 +147,8 @@ bool PgEngine::bindValue(const QString &table, const FieldValue &field, QByteArr
                              QStringLiteral(": ") + text;
                 return false;
             }
-            if (column->wholeDigits > 0 && wholeDigitCount(number) > column->wholeDigits) {
+            if (column->wholeDigits > 0 &&
+                wholeDigitCount(number, column->scale) > column->wholeDigits) {
                 failureDetail_ =
                     QStringLiteral("“%1”一栏的数字“%2”太大，超出了这一栏能保存的范围。")
                         .arg(field.column, text);

@@ -97,6 +97,10 @@ class MoneySqlTest : public QObject {
         QTest::newRow("past any amount")
             << u"99999999999999999999"_s << Money::fromText(u"99999999999999999999"_s).cents()
             << refused;
+        QTest::newRow("rounded to the largest amount")
+            << u"9999999999.994"_s << qint64(999999999999) << u"9999999999.99"_s;
+        QTest::newRow("rounded past any amount")
+            << u"9999999999.995"_s << qint64(1000000000000) << refused;
     }
     void readsAsMoneyDoes() {
         QFETCH(QString, text);
