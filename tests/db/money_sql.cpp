@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <functional>
 #include <optional>
 
 #include "clinic_test.h"
@@ -52,6 +53,24 @@ void fillTextTable(ClinicDatabase &db, const QStringList &texts) {
                  qPrintable(db.lastError()));
     }
     QVERIFY(db.commitTransaction());
+}
+
+// Reads the texts with the database's money_cents; *misread gets each text
+// it reads otherwise than Money::fromText, as named by name, with what the
+// database read.
+void readWithMoneyCents(const QStringList &texts,
+                        const std::function<QString(const QString &)> &name,
+                        QStringList *misread) {
+    ClinicDatabase db;
+    QVERIFY(db.open());
+    fillTextTable(db, texts);
+    if (QTest::currentTestFailed()) return;
+    const ResultSet rows = db.query(u"select money_cents(t) from 金额 order by k"_s);
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.rowCount(), int(texts.size()));
+    for (int i = 0; i < texts.size(); ++i)
+        if (rows.text(i, 0).toLongLong() != Money::fromText(texts[i]).cents())
+            *misread << name(texts[i]) + u" "_s + rows.text(i, 0);
 }
 
 }  // namespace
@@ -160,17 +179,10 @@ class MoneySqlTest : public QObject {
                 text += alphabet[int(random.bounded(int(alphabet.size())))];
             texts << text;
         }
-        ClinicDatabase db;
-        QVERIFY(db.open());
-        fillTextTable(db, texts);
-        if (QTest::currentTestFailed()) return;
-        const ResultSet rows = db.query(u"select money_cents(t) from 金额 order by k"_s);
-        QVERIFY(rows.ok());
-        QCOMPARE(rows.rowCount(), int(texts.size()));
         QStringList misread;
-        for (int i = 0; i < texts.size(); ++i)
-            if (rows.text(i, 0).toLongLong() != Money::fromText(texts[i]).cents())
-                misread << u"「"_s + texts[i] + u"」 "_s + rows.text(i, 0);
+        readWithMoneyCents(
+            texts, [](const QString &text) { return u"「"_s + text + u"」"_s; }, &misread);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(misread, QStringList());
     }
 
@@ -182,18 +194,12 @@ class MoneySqlTest : public QObject {
         for (char16_t u = 1; u < 0x3100; ++u)
             if (!QChar::isSurrogate(u)) texts << QChar(u) + u"12.5"_s;
         for (char16_t u : {u'\uFEFF', u'\uFF10', u'\uFF0D', u'\uFF0E'}) texts << QChar(u) + u"7"_s;
-        ClinicDatabase db;
-        QVERIFY(db.open());
-        fillTextTable(db, texts);
-        if (QTest::currentTestFailed()) return;
-        const ResultSet rows = db.query(u"select money_cents(t) from 金额 order by k"_s);
-        QVERIFY(rows.ok());
-        QCOMPARE(rows.rowCount(), int(texts.size()));
         QStringList misread;
-        for (int i = 0; i < texts.size(); ++i)
-            if (rows.text(i, 0).toLongLong() != Money::fromText(texts[i]).cents())
-                misread << u"U+"_s + QString::number(texts[i][0].unicode(), 16) + u" "_s +
-                               rows.text(i, 0);
+        readWithMoneyCents(
+            texts,
+            [](const QString &text) { return u"U+"_s + QString::number(text[0].unicode(), 16); },
+            &misread);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(misread.isEmpty(), qPrintable(misread.join(u"; "_s)));
     }
 
