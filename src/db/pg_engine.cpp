@@ -217,10 +217,7 @@ bool PgEngine::prepareConnection() {
     const char *catalogSql =
         "select c.oid::bigint, a.attnum, c.relname, a.attname, t.typcategory, "
         "t.typname in ('int2', 'int4', 'int8'), coalesce(i.indisprimary, false), "
-        "case when t.typname = 'numeric' and a.atttypmod >= 4 "
-        "then ((a.atttypmod - 4) >> 16) - ((a.atttypmod - 4) & 65535) else 0 end, "
-        "case when t.typname = 'numeric' and a.atttypmod >= 4 "
-        "then (a.atttypmod - 4) & 65535 else 0 end "
+        "case when t.typname = 'numeric' then a.atttypmod else -1 end "
         "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
         "join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
         "join pg_type t on t.oid = a.atttypid "
@@ -241,8 +238,13 @@ bool PgEngine::prepareConnection() {
             column.name = QString::fromUtf8(PQgetvalue(result, row, 3));
             column.number = PQgetvalue(result, row, 4)[0] == 'N';
             column.whole = PQgetvalue(result, row, 5)[0] == 't';
-            column.wholeDigits = QByteArray(PQgetvalue(result, row, 7)).toInt();
-            column.scale = QByteArray(PQgetvalue(result, row, 8)).toInt();
+            // numeric(p, s) keeps ((p << 16) | s) + 4 as its type modifier;
+            // an unbounded numeric keeps -1.
+            if (const int modifier = QByteArray(PQgetvalue(result, row, 7)).toInt();
+                modifier >= 4) {
+                column.scale = (modifier - 4) & 0xffff;
+                column.wholeDigits = ((modifier - 4) >> 16) - column.scale;
+            }
             column.form = fileNumberForm(table, column.name);
             Catalog::Table &entry = made->tables[table.toCaseFolded()];
             entry.name = table;
@@ -308,16 +310,16 @@ void PgEngine::close() {
     if (cursorOpen_) stopCursor();
     if (PQtransactionStatus(connection_) != PQTRANS_IDLE) PQclear(PQexec(connection_, "rollback"));
     inTransaction_ = false;
-    // A connection waits in the pool with the session's usual wait.
-    if (lockTimeout_ != ClinicDatabase::kBusyWaitMilliseconds &&
-        PQstatus(connection_) == CONNECTION_OK && PQtransactionStatus(connection_) == PQTRANS_IDLE)
-        setLockTimeout(ClinicDatabase::kBusyWaitMilliseconds);
     QList<IdleConnection> &idle = idleConnections[conninfo_];
     if (PQstatus(connection_) == CONNECTION_OK &&
-        PQtransactionStatus(connection_) == PQTRANS_IDLE && idle.size() < kIdleConnectionsKept)
+        PQtransactionStatus(connection_) == PQTRANS_IDLE && idle.size() < kIdleConnectionsKept) {
+        // A connection waits in the pool with the session's usual wait.
+        if (lockTimeout_ != ClinicDatabase::kBusyWaitMilliseconds)
+            setLockTimeout(ClinicDatabase::kBusyWaitMilliseconds);
         idle.append({connection_, catalog_});
-    else
+    } else {
         PQfinish(connection_);
+    }
     connection_ = nullptr;
 }
 

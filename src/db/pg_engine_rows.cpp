@@ -139,24 +139,22 @@ bool PgEngine::bindValue(const QString &table, const FieldValue &field, QByteArr
                 *null = true;
                 return true;
             }
-            if (!(column->whole ? isWholeNumberText(number) : isNumberText(number))) {
-                failureDetail_ =
-                    QStringLiteral("“%1”一栏只能填写数字，“%2”不是数字。").arg(field.column, text);
+            // Refused before anything is sent, in words naming the column.
+            const auto refuse = [&](const QString &reason, const char *what) {
+                failureDetail_ = reason.arg(field.column, text);
                 failure_ = Failure::NotNumber;
-                lastError_ = QStringLiteral("bind: not a number for ") + field.column +
-                             QStringLiteral(": ") + text;
+                lastError_ = QStringLiteral("bind: %1 %2: %3")
+                                 .arg(QLatin1String(what), field.column, text);
                 return false;
-            }
+            };
+            if (!(column->whole ? isWholeNumberText(number) : isNumberText(number)))
+                return refuse(QStringLiteral("“%1”一栏只能填写数字，“%2”不是数字。"),
+                              "not a number for");
             if (column->wholeDigits > 0 &&
-                wholeDigitCount(number, column->scale) > column->wholeDigits) {
-                failureDetail_ =
-                    QStringLiteral("“%1”一栏的数字“%2”太大，超出了这一栏能保存的范围。")
-                        .arg(field.column, text);
-                failure_ = Failure::NotNumber;
-                lastError_ = QStringLiteral("bind: too large for ") + field.column +
-                             QStringLiteral(": ") + text;
-                return false;
-            }
+                wholeDigitCount(number, column->scale) > column->wholeDigits)
+                return refuse(
+                    QStringLiteral("“%1”一栏的数字“%2”太大，超出了这一栏能保存的范围。"),
+                    "too large for");
             text = number;
         }
     }

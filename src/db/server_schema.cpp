@@ -86,14 +86,48 @@ FileNumberForm fileNumberForm(const QString &table, const QString &column) {
     return byColumn.value(column, FileNumberForm::Plain);
 }
 
-QString programColumnName(const QString &serverName) {
-    static const QHash<QString, QString> keys = [] {
-        QHash<QString, QString> names;
-        for (const char *key : {"HID", "JZID", "YID", "XCID", "ZCID", "JCID", "ZLID", "ZDID",
-                                "HKID", "QRID", "PCID", "LSID"})
-            names.insert(QString::fromLatin1(key).toLower(), QString::fromLatin1(key));
-        names.insert(QStringLiteral("患者id"), QStringLiteral("患者ID"));
-        return names;
+namespace {
+
+const QHash<QString, QString> &keyColumnsByTable() {
+    static const QHash<QString, QString> keys = {
+        {QStringLiteral("患者资料库"), QStringLiteral("HID")},
+        {QStringLiteral("接诊记录"), QStringLiteral("JZID")},
+        {QStringLiteral("药品表"), QStringLiteral("YID")},
+        {QStringLiteral("西药经验方"), QStringLiteral("XCID")},
+        {QStringLiteral("中药经验方"), QStringLiteral("ZCID")},
+        {QStringLiteral("检查项目"), QStringLiteral("JCID")},
+        {QStringLiteral("治疗项目"), QStringLiteral("ZLID")},
+        {QStringLiteral("诊断名称"), QStringLiteral("ZDID")},
+        {QStringLiteral("还款记录"), QStringLiteral("HKID")},
+        {QStringLiteral("过敏确认"), QStringLiteral("QRID")},
+        {QStringLiteral("药品批次"), QStringLiteral("PCID")},
+        {QStringLiteral("库存流水"), QStringLiteral("LSID")},
+        {QStringLiteral("库存设置"), QStringLiteral("YID")}};
+    return keys;
+}
+
+// The key columns by their server names (lower case), as the program
+// writes them.
+const QHash<QString, QString> &keyColumnsByServerName() {
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> byServerName;
+        for (const QString &key : keyColumnsByTable()) byServerName.insert(key.toLower(), key);
+        return byServerName;
     }();
-    return keys.value(serverName, serverName);
+    return names;
+}
+
+}  // namespace
+
+QString tableKeyColumn(const QString &table) {
+    return keyColumnsByTable().value(table);
+}
+
+bool isTableKeyName(const QString &name) {
+    return keyColumnsByServerName().contains(name.toLower());
+}
+
+QString programColumnName(const QString &serverName) {
+    if (serverName == QStringLiteral("患者id")) return QStringLiteral("患者ID");
+    return keyColumnsByServerName().value(serverName, serverName);
 }

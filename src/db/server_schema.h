@@ -33,6 +33,13 @@ enum class FileNumberForm {
 };
 FileNumberForm fileNumberForm(const QString &table, const QString &column);
 
+// The key column of one of the clinic's tables as the program writes it
+// (HID for 患者资料库, JZID for 接诊记录, ...); empty for any other table.
+QString tableKeyColumn(const QString &table);
+// True when name is the key column of one of the clinic's tables, in any
+// case ("JZID", "jzid").
+bool isTableKeyName(const QString &name);
+
 // The key columns' names as the program writes them (HID, JZID, ...); the
 // server folds unquoted names to lower case.
 QString programColumnName(const QString &serverName);

@@ -1,9 +1,10 @@
 #include "db/sql_dialect.h"
 
-#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
+
+#include "db/server_schema.h"
 
 namespace sql_dialect {
 
@@ -124,16 +125,6 @@ const QSet<QString> &numberColumns() {
     return names;
 }
 
-// Keys that are never NULL: their order needs neither GB18030 bytes nor a
-// place for NULLs, and their index gives it.
-bool isKeyName(const QString &name) {
-    static const QSet<QString> keys = {
-        QStringLiteral("hid"),  QStringLiteral("jzid"), QStringLiteral("yid"),
-        QStringLiteral("xcid"), QStringLiteral("zcid"), QStringLiteral("jcid"),
-        QStringLiteral("zlid"), QStringLiteral("zdid"), QStringLiteral("hkid"),
-        QStringLiteral("qrid"), QStringLiteral("pcid"), QStringLiteral("lsid")};
-    return keys.contains(name.toLower());
-}
 
 QString unquoted(const Token &token) {
     if (token.kind == Kind::QuotedName && token.text.size() >= 2)
@@ -154,6 +145,11 @@ QString columnName(const Tokens &tokens, qsizetype from, qsizetype to) {
     return QString();
 }
 
+// Where the column that ends at token last begins: x, or t.x.
+qsizetype columnStart(const Tokens &tokens, qsizetype last) {
+    return last >= 2 && tokens.at(last - 1).text == u'.' ? last - 2 : last;
+}
+
 // True when the "=" at i assigns in an UPDATE's SET list ("set 体温 = '',
 // 年龄 = 1"): a column after SET or a comma, and SET the nearest clause word
 // before it within its parentheses.
@@ -161,8 +157,7 @@ bool assigns(const Tokens &tokens, qsizetype i) {
     const Token &op = tokens.at(i);
     if (op.kind != Kind::Symbol || !(op.text == u'=' || op.text == QLatin1String("==")))
         return false;
-    qsizetype column = previousSolid(tokens, i);
-    if (column >= 2 && tokens.at(column - 1).text == u'.') column -= 2;
+    const qsizetype column = columnStart(tokens, previousSolid(tokens, i));
     for (qsizetype k = previousSolid(tokens, column), first = k; k >= 0; --k) {
         const Token &t = tokens.at(k);
         if (k == first && !(isWord(t, "set") || t.text == u',')) return false;
@@ -191,8 +186,7 @@ Tokens rewriteEmptyTextComparisons(const Tokens &tokens) {
         const QString test = equal ? QStringLiteral("is null") : QStringLiteral("is not null");
         if (out.at(right).kind == Kind::String && out.at(right).text == QLatin1String("''")) {
             // The column before the operator: x or t.x.
-            qsizetype start = left;
-            if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
+            const qsizetype start = columnStart(out, left);
             if (!isNumberColumn(columnName(out, start, left + 1))) continue;
             if (assigns(out, i)) {
                 out[right].text = QStringLiteral("null");
@@ -247,8 +241,7 @@ Tokens rewriteWordsAgainstNumbers(const Tokens &input) {
         if (left < 0 || right >= out.size() || out.at(right).kind != Kind::String) continue;
         const QString literal = out.at(right).text.mid(1, out.at(right).text.size() - 2);
         if (literal.isEmpty() || isNumberLiteral(literal)) continue;
-        qsizetype start = left;
-        if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
+        const qsizetype start = columnStart(out, left);
         if (!isNumberColumn(columnName(out, start, left + 1))) continue;
         // Only the column against the text, not a part of a larger expression.
         const qsizetype before = previousSolid(out, start);
@@ -293,8 +286,7 @@ Tokens rewriteGreaterThanEmpty(const Tokens &input) {
         const qsizetype left = previousSolid(out, i);
         const qsizetype right = nextSolid(out, i);
         if (left < 0 || right >= out.size()) continue;
-        qsizetype start = left;
-        if (start >= 2 && out.at(start - 1).text == u'.') start -= 2;
+        const qsizetype start = columnStart(out, left);
         const QString column = columnName(out, start, left + 1);
         if (!emptySortsHigh(column)) continue;
         // Only a column against one literal: "欠费 > 0", "年龄 >= '20'".
@@ -462,7 +454,9 @@ QString rewriteTerm(const Tokens &tokens, qsizetype from, qsizetype to,
                 }
             }
         }
-        if (!isAlias && isKeyName(single))
+        // A key is never NULL: its order needs neither GB18030 bytes nor a
+        // place for NULLs, and its index gives it.
+        if (!isAlias && isTableKeyName(single))
             return expression + (direction.isEmpty() ? QString() : u' ' + direction) +
                    (nulls.isEmpty() ? QString() : u' ' + nulls);
         if (!isAlias && compound) wrap = false;
@@ -581,24 +575,6 @@ Tokens nameSubqueries(const Tokens &input) {
     return tokens;
 }
 
-// The key of each of the clinic's tables.
-QString tableKey(const QString &table) {
-    static const QHash<QString, QString> keys = {
-        {QStringLiteral("患者资料库"), QStringLiteral("HID")},
-        {QStringLiteral("接诊记录"), QStringLiteral("JZID")},
-        {QStringLiteral("药品表"), QStringLiteral("YID")},
-        {QStringLiteral("西药经验方"), QStringLiteral("XCID")},
-        {QStringLiteral("中药经验方"), QStringLiteral("ZCID")},
-        {QStringLiteral("检查项目"), QStringLiteral("JCID")},
-        {QStringLiteral("治疗项目"), QStringLiteral("ZLID")},
-        {QStringLiteral("诊断名称"), QStringLiteral("ZDID")},
-        {QStringLiteral("还款记录"), QStringLiteral("HKID")},
-        {QStringLiteral("过敏确认"), QStringLiteral("QRID")},
-        {QStringLiteral("药品批次"), QStringLiteral("PCID")},
-        {QStringLiteral("库存流水"), QStringLiteral("LSID")},
-        {QStringLiteral("库存设置"), QStringLiteral("YID")}};
-    return keys.value(table);
-}
 
 // True when the file reads the visits of a condition through the index of
 // their date, and so gives them in date order: a range of 日期 (not kept
@@ -668,7 +644,7 @@ Tokens orderByTableKey(const Tokens &input) {
     // One table, perhaps with a name of its own, then nothing or a condition.
     const qsizetype table = nextSolid(input, from);
     if (table >= end || input.at(table).depth != 0) return input;
-    const QString key = tableKey(unquoted(input.at(table)));
+    const QString key = tableKeyColumn(unquoted(input.at(table)));
     if (key.isEmpty()) return input;
     qsizetype after = nextSolid(input, table);
     if (after < end && isWord(input.at(after), "as")) after = nextSolid(input, after);

@@ -95,14 +95,19 @@ bool settleVisits(const QList<qint64> &visitIds, QString *error) {
     if (!transaction.active() || !db.openTable(kVisitTable)) return failed(db);
     // Every repayment of one settlement carries the same moment.
     const QString settledAt = dateTimeText(clinicNow());
+    // Another desk settling the same visits at this moment is waited for
+    // first, in one statement, so that its settlement is read here as done
+    // and the money is not recorded twice (a server reads a row without
+    // waiting for the desk that is changing it; the file lets one desk write
+    // at a time).
+    QStringList keys;
+    for (const qint64 id : visitIds) keys << QString::number(id);
+    if (!keys.isEmpty() &&
+        !db.execute(QStringLiteral("update 接诊记录 set 欠费 = 欠费 where JZID in (") +
+                    keys.join(u',') + u')'))
+        return failed(db);
     for (const qint64 id : visitIds) {
         const QString key = QString::number(id);
-        // Another desk settling the same visit at this moment is waited for
-        // first, so that its settlement is read here as done and the money is
-        // not recorded twice (a server reads a row without waiting for the
-        // desk that is changing it; the file lets one desk write at a time).
-        if (!db.execute(QStringLiteral("update 接诊记录 set 欠费 = 欠费 where JZID = ") + key))
-            return failed(db);
         const ResultSet found = db.query(
             QStringLiteral("select JZID, 患者ID, 姓名, 欠费 from 接诊记录 where JZID = ") + key);
         if (!found.ok()) return failed(db);

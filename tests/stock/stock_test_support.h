@@ -4,7 +4,6 @@
 // program's own writes, visits saved as reception saves them, and the
 // ledger read back behind the program's back.
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QStringList>
@@ -62,10 +61,9 @@ inline qint64 receiveBatch(qint64 drugId, const QString &expiry, qint64 quantity
 }
 
 // Whether a test's database is there to read: its file, or on the server
-// its run directory (the server's database has no file in it).
+// the test's run (the server's database has no file in it).
 inline bool testDatabaseAlive() {
-    if (testOnServer()) return runDirectory() != QCoreApplication::applicationDirPath();
-    return QFile::exists(databasePath());
+    return testOnServer() ? testRunAlive() : QFile::exists(databasePath());
 }
 
 // The catalog's name of a drug: a visit's line carries it, and the save

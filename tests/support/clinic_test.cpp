@@ -188,6 +188,10 @@ TestRunDirectory::~TestRunDirectory() {
     PgEngine::closeIdleConnections();
 }
 
+bool testRunAlive() {
+    return liveRun != nullptr;
+}
+
 QString TestRunDirectory::databasePath() const {
     return QDir(path()).filePath(QStringLiteral("wv638.db"));
 }

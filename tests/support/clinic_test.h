@@ -73,6 +73,9 @@ class TestRunDirectory {
     std::unique_ptr<TestServerDatabase> server_;
 };
 
+// True while a TestRunDirectory is alive: the test has a database.
+bool testRunAlive();
+
 // The base connection string of the test cluster with dbname replaced.
 QString testServerConninfo(const QString &database);
 
