@@ -1,5 +1,6 @@
 #include "catalogs/catalog_queries.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
 
@@ -65,20 +66,49 @@ QVector<TableModel::CellFunction> drugListCells() {
     return cells;
 }
 
+namespace {
+
+// A price in millionths of a yuan written with at least two decimals and no
+// more than it holds: 12 500 000 is "12.50", 35 000 is "0.035".
+QString priceWithDecimals(qint64 millionths) {
+    const QString sign = millionths < 0 ? QStringLiteral("-") : QString();
+    const qint64 magnitude = millionths < 0 ? -millionths : millionths;
+    QString fraction = QString::number(magnitude % 1'000'000).rightJustified(6, u'0');
+    while (fraction.size() > 2 && fraction.endsWith(u'0')) fraction.chop(1);
+    return sign + QString::number(magnitude / 1'000'000) + u'.' + fraction;
+}
+
+// A unit price as typed: digits with at most four decimals, not negative,
+// at most what a money column holds; in millionths.
+std::optional<qint64> typedPrice(const QString &typed) {
+    const QString normal = normalizedNumberText(typed);
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{1,10}(\\.[0-9]{1,4})?$"));
+    if (!shape.match(normal).hasMatch()) return std::nullopt;
+    const qint64 millionths = Money::millionthsOf(normal);
+    if (millionths > kMaxMoneyCents * 10'000) return std::nullopt;
+    return millionths;
+}
+
+}  // namespace
+
 QString priceText(const QString &storedPrice) {
-    return Money::fromText(storedPrice).text();
+    return priceWithDecimals(Money::millionthsOf(storedPrice));
 }
 
 QString priceOnLeaving(const QString &typed) {
-    const std::optional<Money> value = typedMoney(typed);
-    if (!value || value->isZero()) return typed;
-    return value->text();
+    const std::optional<qint64> value = typedPrice(typed);
+    if (!value || *value == 0) return typed;
+    return priceWithDecimals(*value);
 }
 
 std::optional<QString> storedPriceText(const QString &typed) {
-    const std::optional<Money> value = typedMoney(typed);
+    const std::optional<qint64> value = typedPrice(typed);
     if (!value) return std::nullopt;
-    return value->text();
+    return priceWithDecimals(*value);
+}
+
+QString priceRefusedMessage(const QString &what) {
+    return what + QStringLiteral("必须是不小于0的金额（最多四位小数），请重新输入！");
 }
 
 QString drugAddedTimeText(const QDateTime &now) {

@@ -51,17 +51,19 @@ enum DrugColumn {
 QList<ListGrid::Column> drugListColumns();
 QVector<TableModel::CellFunction> drugListCells();
 
-// A price as the drug list and the drug dialog show it: two decimals, no
-// grouping.
+// A price as the drug list and the drug dialog show it: as stored, with at
+// least two decimals and no grouping ("12.50", "0.035" a gram of an older
+// file as it is, never rounded to "0.04").
 QString priceText(const QString &storedPrice);
 // The price box after the user leaves it: an amount other than 0 is written
-// with two decimals; zero, or text that is no amount ("5元"), stays as typed
-// for the save to refuse.
+// with at least two decimals (12.5 shows 12.50, 0.035 stays 0.035); zero,
+// or text that is no price ("5元"), stays as typed for the save to refuse.
 QString priceOnLeaving(const QString &typed);
-// The price a drug or an item is stored with: a money amount of at least 0
-// with at most two decimals, written with two decimals; nothing for any
-// other text (the save refuses it with moneyRefusedMessage).
+// The price a drug or an item is stored with: an amount of at least 0 with
+// at most four decimals, written with at least two; nothing for any other
+// text (the save refuses it with priceRefusedMessage).
 std::optional<QString> storedPriceText(const QString &typed);
+QString priceRefusedMessage(const QString &what);
 
 // The time a drug is stamped with: 2019-03-07 08：05, the hour and minute
 // joined by a full-width colon.

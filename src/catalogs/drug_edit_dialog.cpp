@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "catalogs/drug_catalog_window.h"
@@ -197,7 +198,9 @@ void DrugEditDialog::loadDrug() {
     组合框单位->setEditText(rows.text(QStringLiteral("单位")));
     组合框剂量单位->setEditText(rows.text(QStringLiteral("剂量单位")));
     组合框用法->setEditText(rows.text(QStringLiteral("用法")));
-    编辑框价格->setText(priceText(rows.text(QStringLiteral("价格"))));
+    storedPrice_ = rows.text(QStringLiteral("价格"));
+    shownPrice_ = priceText(storedPrice_);
+    编辑框价格->setText(shownPrice_);
 }
 
 DrugForm DrugEditDialog::form() const {
@@ -232,9 +235,15 @@ void DrugEditDialog::onSaveClicked() {
         return;
     }
     // The price is charged on every line of the drug: it must be an amount.
-    const std::optional<QString> price = storedPriceText(drug.price);
+    std::optional<QString> price = storedPriceText(drug.price);
+    // An untouched price of more decimals than can be typed (an older
+    // file's 0.12345) stays exactly as stored, never rounded.
+    static const QRegularExpression plainNumber(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    if (!price && modifying() && drug.price == shownPrice_ &&
+        plainNumber.match(storedPrice_).hasMatch())
+        price = storedPrice_;
     if (!price) {
-        showNotice(this, moneyRefusedMessage(QStringLiteral("价格")), NoticeIcon::Exclamation,
+        showNotice(this, priceRefusedMessage(QStringLiteral("价格")), NoticeIcon::Exclamation,
                    kTitle);
         编辑框价格->setFocus();
         编辑框价格->selectAll();

@@ -61,5 +61,9 @@ class DrugEditDialog : public QDialog {
     QString drugId_;
     QString loadedVersion_;
     QString addedTime_;
+    // The price as the file holds it and as the box first showed it: saved
+    // with another field changed, an untouched price stays as it was stored
+    // (an older file's 0.12345 included), never rounded.
+    QString storedPrice_, shownPrice_;
     QPointer<DrugCatalogWindow> list_;
 };

@@ -112,7 +112,7 @@ void ItemAddDialog::onAddClicked() {
     // The price is charged on every line of the item: it must be an amount.
     const std::optional<QString> price = storedPriceText(item.price);
     if (!price) {
-        showNotice(this, moneyRefusedMessage(QStringLiteral("单价")), NoticeIcon::Error,
+        showNotice(this, priceRefusedMessage(QStringLiteral("单价")), NoticeIcon::Error,
                    NoticeTitle);
         编辑框单价->setFocus();
         编辑框单价->selectAll();

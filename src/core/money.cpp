@@ -151,6 +151,16 @@ Money Money::priceTimesTenths(const QString &priceText, qint64 tenths) {
     return Money(roundedQuotient(product, 100'000));
 }
 
+qint64 Money::millionthsOf(const QString &text) {
+    DecimalDigits digits;
+    if (!readDecimal(normalizedNumberText(text), &digits)) return 0;
+    return unitsOf(digits, 6);
+}
+
+Money Money::fromMillionths(qint64 millionths) {
+    return Money(roundedQuotient(millionths, 10'000));
+}
+
 std::optional<Money> typedMoney(const QString &text) {
     const QString normal = normalizedNumberText(text);
     DecimalDigits digits;

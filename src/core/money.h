@@ -40,6 +40,12 @@ class Money {
     // a price of an older catalog with more than two decimals ("0.035" a
     // gram) counts in full. A text without a number is 0.
     static Money priceTimesTenths(const QString &priceText, qint64 tenths);
+    // The amount a text begins with in millionths of a yuan, exactly to the
+    // sixth decimal (rounded half away from zero past it): a catalog price
+    // of 0.035 is 35 000. A text without a number is 0.
+    static qint64 millionthsOf(const QString &text);
+    // An amount in millionths rounded half away from zero to the cent.
+    static Money fromMillionths(qint64 millionths);
 
     Money operator+(Money other) const { return Money(cents_ + other.cents_); }
     Money operator-(Money other) const { return Money(cents_ - other.cents_); }

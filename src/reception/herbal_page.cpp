@@ -18,6 +18,7 @@
 #include "reception/reception_fees.h"
 #include "reception/signal_field.h"
 #include "reception/template_store.h"
+#include "reception/visit_record.h"
 #include "stock/stock_queries.h"
 #include "ui/named.h"
 #include "ui/notice.h"
@@ -71,8 +72,10 @@ HerbalPage::HerbalPage(QWidget *parent) : QWidget(parent) {
     caption(分组框9, QStringLiteral("剂  次："), 4, 10, 56);
     编辑框剂次 = named(new QLineEdit(分组框9), QStringLiteral("编辑框剂次"));
     编辑框剂次->setGeometry(62, 10, 50, 24);
-    // Whole numbers up to 9 999; one dose until the doctor says otherwise.
-    编辑框剂次->setValidator(new reception::CountValidator(4, 编辑框剂次));
+    // Whole numbers from 1 to 99; one dose until the doctor says otherwise.
+    // Anything else typed stays as typed, shows no fee and is refused at the
+    // save.
+    编辑框剂次->setValidator(new reception::CountValidator(2, 编辑框剂次, true));
     编辑框剂次->setText(QStringLiteral("1"));
     caption(分组框9, QStringLiteral("用  法："), 116, 10, 56);
     组合框中药用法 = named(new QComboBox(分组框9), QStringLiteral("组合框中药用法"));
@@ -214,12 +217,20 @@ void HerbalPage::addLine() {
         编辑框药品数量中药->selectAll();
         return;
     }
-    // A name typed over the picked herb's is a herb of the doctor's own:
-    // neither the picked herb's id nor its price belongs to it.
-    const bool picked =
-        !编辑框中药id->text().isEmpty() && 编辑框药品名称中药->text() == pickedName_;
-    const QString fee =
-        picked ? herbLineFee(编辑框药费中药->text(), *tenths).plainText() : QStringLiteral("0");
+    // The picked herb, its name perhaps followed by a note ("黄芪(先煎)"),
+    // keeps its id and price; a name typed in its place is a herb of the
+    // doctor's own, to which neither belongs.
+    const bool picked = !编辑框中药id->text().isEmpty() &&
+                        visit_record::namesPickedDrug(pickedName_, 编辑框药品名称中药->text());
+    const FineAmount doseFee = picked ? herbLineFee(编辑框药费中药->text(), *tenths) : FineAmount();
+    if (!withinVisitBound(doseFee.roundedToCent())) {
+        showNotice(this, lineAmountTooLargeMessage(doseFee.roundedToCent()), NoticeIcon::Error,
+                   NoticeTitle);
+        编辑框药品数量中药->setFocus();
+        编辑框药品数量中药->selectAll();
+        return;
+    }
+    const QString fee = doseFee.plainText();
     const QStringList cells = {picked ? 编辑框中药id->text() : QString(),
                                编辑框药品名称中药->text(), 编辑框药品规格中药->text(),
                                tenthsText(*tenths) + 组合框药品单位中药->currentText(), fee};
@@ -309,7 +320,7 @@ void HerbalPage::saveAsTemplate() {
     // A template is one dose: its 金额 is the one-dose sum, whatever the
     // number of doses of the visit at hand.
     const QList<QStringList> current = lines();
-    HerbTemplateSaveDialog dialog(current, herbLineSum(current).text(),
+    HerbTemplateSaveDialog dialog(current, herbLineSum(current).roundedToCent().text(),
                                   组合框中药用法->currentText(), this);
     if (dialog.exec() == QDialog::Accepted && templateList_)
         reception::fillRightList(templateList_, templateLabel_, reception::kHerbalPage);

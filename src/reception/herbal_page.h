@@ -108,8 +108,9 @@ class HerbalPage : public QWidget {
     QLineEdit *feeBox_ = nullptr;
     ListGrid *templateList_ = nullptr;
     QLabel *templateLabel_ = nullptr;
-    // The name of the herb the id field loaded: a name typed over it makes
-    // the line a hand-typed herb, counted on no drug and charged nothing.
+    // The name of the herb the id field loaded: a name typed in its place
+    // (not the name with a note after it) makes the line a hand-typed herb,
+    // counted on no drug and charged nothing.
     QString pickedName_;
     // A reopened visit shows its stored fee until its lines change or the
     // reset.

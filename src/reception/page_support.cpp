@@ -39,9 +39,10 @@ QValidator::State CountValidator::validate(QString &input, int &) const {
     for (QChar &c : input)
         if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
             c = QChar(u'0' + (c.unicode() - 0xFF10));
+    const State refused = keepTyped_ ? Intermediate : Invalid;
     for (const QChar c : input)
-        if (c < u'0' || c > u'9') return Invalid;
-    return maxDigits_ > 0 && input.size() > maxDigits_ ? Invalid : Acceptable;
+        if (c < u'0' || c > u'9') return refused;
+    return maxDigits_ > 0 && input.size() > maxDigits_ ? refused : Acceptable;
 }
 
 QList<QStringList> gridLines(const ListGrid *grid) {
@@ -140,7 +141,10 @@ void fillRightList(ListGrid *list, QLabel *label, int page) {
         };
     }
     list->tableModel()->setAlternateColours(true);
-    list->loadReader(std::move(reader), std::move(cells));
+    // The list is shared by the four pages: rows it cannot read for this
+    // page must not leave another page's rows under this page's label, where
+    // a double-click would apply a western template to the herbal page.
+    if (!list->loadReader(std::move(reader), std::move(cells))) list->setRowCountWithTitle(1);
 }
 
 }  // namespace reception

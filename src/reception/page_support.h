@@ -53,13 +53,19 @@ class DrugRow {
 // quantity): digits only, at most maxDigits of them (0: any number). The
 // full-width digits a Chinese input method types are taken and shown as
 // ASCII digits, as the count is read and stored.
+//
+// keepTyped: a text that is no such count is kept as typed (Intermediate)
+// rather than having its other keys dropped, so that "1e26" stands in the
+// box and is refused, not read as 126 or 12.
 class CountValidator : public QValidator {
   public:
-    CountValidator(int maxDigits, QObject *parent) : QValidator(parent), maxDigits_(maxDigits) {}
+    CountValidator(int maxDigits, QObject *parent, bool keepTyped = false)
+        : QValidator(parent), maxDigits_(maxDigits), keepTyped_(keepTyped) {}
     State validate(QString &input, int &position) const override;
 
   private:
     int maxDigits_;
+    bool keepTyped_;
 };
 
 // The height of the reception window (or of the page standing alone), which

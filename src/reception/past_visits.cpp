@@ -108,6 +108,14 @@ qint64 visitIdUnderCursor(const ListGrid *list) {
 
 }  // namespace
 
+void setPageEditing(ReceptionWindow &w, bool enabled) {
+    for (const char16_t *name : {u"按钮删除", u"按钮清空", u"按钮删除中药", u"按钮清空中药",
+                                 u"按钮删除2", u"按钮检查项目清空", u"选择框3", u"按钮确定检查项目",
+                                 u"按钮删除3", u"按钮清空治疗项目", u"选择框2", u"按钮确定"})
+        if (auto *control = w.findChild<QWidget *>(QString::fromUtf16(name)))
+            control->setEnabled(enabled);
+}
+
 qint64 viewedVisitId(const ReceptionWindow &window) {
     // Viewing is the only state that disables saving; the reset enables it
     // again, and with it the visit number of the visit being recorded counts.
@@ -146,6 +154,7 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
         control->setEnabled(false);
     if (western) western->按钮添加到处方->setEnabled(false);
     if (herbal) herbal->按钮添加到中药处方->setEnabled(false);
+    setPageEditing(w, false);
 
     w.setProperty(kViewedVisitProperty, visitId);
     const VisitRecord empty;
@@ -186,6 +195,8 @@ bool reopenTodaysVisit(ReceptionWindow &w) {
     w.编辑框治疗费->setText(v.treatmentFee);
     w.编辑框实际收取->setText(v.received);
     w.编辑框欠费->setText(v.owed);
+    // The total as it was billed, after the fees that would sum it anew.
+    if (stored) w.编辑框合计费->setText(v.total);
 
     // The patient comes from the register, locked, without the name lookup.
     // The visit's own copies go in first: a patient deleted from the register

@@ -42,6 +42,11 @@ bool reopenTodaysVisit(ReceptionWindow &window);
 // those on the pages. Examinations and treatments stay.
 void copyFromHistory(ReceptionWindow &window);
 
+// What changes a page's lines or their amounts (删除, 清空, 修改数量): off
+// while a saved visit is viewed, whose lines, fees and print stay as saved;
+// on again at the reset.
+void setPageEditing(ReceptionWindow &window, bool enabled);
+
 // The JZID of the visit the window shows for viewing, or 0 while a visit is
 // being recorded (viewing lasts until the reset enables saving again).
 qint64 viewedVisitId(const ReceptionWindow &window);

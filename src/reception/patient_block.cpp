@@ -339,7 +339,11 @@ void PatientBlock::onIdWritten(const QString &text) {
     }
     w_.fillHistory(db);
     ResultSet rows = db->query(reception::pinyinByIdSql(text));
-    currentPatientPinyin = rows.next() ? rows.text(QStringLiteral("拼音简码")) : QString();
+    const bool found = rows.next();
+    currentPatientPinyin = found ? rows.text(QStringLiteral("拼音简码")) : QString();
+    // The birth date the register gave the bound patient: the save checks
+    // that the file still holds this patient, not a namesake given the id.
+    boundBirthday_ = found ? rows.text(QStringLiteral("生日")) : QString();
     noteLine_->showPatient(currentPatientId, db);
 }
 

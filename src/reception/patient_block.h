@@ -34,6 +34,8 @@ class PatientBlock : public QObject {
     bool isUnbound() const;
     // The chronic patients' line of the block (due follow-ups, the trend).
     ChronicNoteLine *noteLine() const { return noteLine_; }
+    // The register's 生日 of the bound patient as read at the binding.
+    QString boundBirthday() const { return boundBirthday_; }
 
   private slots:
     void onNameChanged();
@@ -72,4 +74,5 @@ class PatientBlock : public QObject {
     ClinicDatabase *keystrokeDb_ = nullptr;
     ChronicNoteLine *noteLine_ = nullptr;
     QLabel *busyNote_ = nullptr;
+    QString boundBirthday_;
 };

@@ -118,7 +118,7 @@ QString patientByIdSql(const QString &idText) {
 }
 
 QString pinyinByIdSql(const QString &idText) {
-    return QStringLiteral("select 拼音简码 from 患者资料库 where Hid = ") + idNumber(idText);
+    return QStringLiteral("select 拼音简码, 生日 from 患者资料库 where Hid = ") + idNumber(idText);
 }
 
 QString patientSearchSql(const QString &searchText) {

@@ -27,6 +27,7 @@
 #include "reception/herbal_page.h"
 #include "reception/item_pages.h"
 #include "reception/page_support.h"
+#include "reception/past_visits.h"
 #include "reception/patient_block.h"
 #include "reception/reception_queries.h"
 #include "reception/signal_field.h"
@@ -408,6 +409,7 @@ void ReceptionWindow::resetAll() {
         widget->setEnabled(true);
     for (const char16_t *name : {u"按钮添加到处方", u"按钮添加到中药处方"})
         if (auto *button = findChild<QWidget *>(QString::fromUtf16(name))) button->setEnabled(true);
+    past_visits::setPageEditing(*this, true);
     // 6.
     for (const char16_t *name : {u"组合框药品用法", u"组合框药品剂量单位", u"组合框药品单位"})
         if (auto *combo = findChild<QComboBox *>(QString::fromUtf16(name)))

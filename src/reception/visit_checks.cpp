@@ -44,6 +44,31 @@ Refusal lineQuantityRefusal(const QString &page, const QList<QStringList> &lines
     return {};
 }
 
+// A line whose fee is past what a visit stores: the page and the drug or
+// item named.
+Refusal lineBoundRefusal(const QString &page, const QList<QStringList> &lines, int feeColumn,
+                         QLineEdit *box) {
+    for (const QStringList &line : lines) {
+        const Money fee = Money::fromText(line.value(feeColumn));
+        if (!withinVisitBound(fee))
+            return {
+                visitAmountTooLargeMessage(
+                    page + QStringLiteral("中“") + line.value(1) + QStringLiteral("”的费用"), fee),
+                box};
+    }
+    return {};
+}
+
+std::optional<Money> typedAmount(const QLineEdit *box) {
+    if (box->text().trimmed().isEmpty()) return std::nullopt;
+    return typedMoney(box->text());
+}
+
+Money windowTotal(const ReceptionWindow &w) {
+    return Money::fromText(totalFeeText(w.编辑框西药费->text(), w.编辑框中药费->text(),
+                                        w.编辑框检查费->text(), w.编辑框治疗费->text()));
+}
+
 }  // namespace
 
 Refusal amountsRefusal(const ReceptionWindow &w) {
@@ -51,6 +76,43 @@ Refusal amountsRefusal(const ReceptionWindow &w) {
         return {moneyRefusedMessage(QStringLiteral("入账金额")), w.编辑框实际收取};
     if (!emptyOrAmount(w.编辑框欠费))
         return {moneyRefusedMessage(QStringLiteral("欠费")), w.编辑框欠费};
+    // No figure of the visit past what it can store, each named by its box.
+    const std::pair<const char16_t *, QLineEdit *> boxes[] = {
+        {u"西药费", w.编辑框西药费}, {u"中药费", w.编辑框中药费},     {u"检查费", w.编辑框检查费},
+        {u"治疗费", w.编辑框治疗费}, {u"入账金额", w.编辑框实际收取}, {u"欠费", w.编辑框欠费}};
+    for (const auto &[name, box] : boxes) {
+        const Money amount = Money::fromText(box->text());
+        if (!withinVisitBound(amount))
+            return {visitAmountTooLargeMessage(QString::fromUtf16(name), amount), box};
+    }
+    if (!withinVisitBound(windowTotal(w)))
+        return {visitAmountTooLargeMessage(QStringLiteral("合计"), windowTotal(w)), w.编辑框合计费};
+    if (const auto *page = w.findChild<WesternPage *>()) {
+        Refusal refusal = lineBoundRefusal(QStringLiteral("西药处方"), page->lines(),
+                                           kWesternFeeColumn, w.编辑框西药费);
+        if (!refusal.message.isEmpty()) return refusal;
+    }
+    if (const auto *page = w.findChild<HerbalPage *>()) {
+        Refusal refusal = lineBoundRefusal(QStringLiteral("中药处方"), page->lines(),
+                                           kHerbFeeColumn, w.编辑框中药费);
+        if (!refusal.message.isEmpty()) return refusal;
+    }
+    if (const auto *page = w.findChild<ExamPage *>()) {
+        Refusal refusal = lineBoundRefusal(QStringLiteral("检查项目"), page->lines(),
+                                           kItemAmountColumn, w.编辑框检查费);
+        if (!refusal.message.isEmpty()) return refusal;
+    }
+    if (const auto *page = w.findChild<TreatmentPage *>()) {
+        Refusal refusal = lineBoundRefusal(QStringLiteral("治疗项目"), page->lines(),
+                                           kItemAmountColumn, w.编辑框治疗费);
+        if (!refusal.message.isEmpty()) return refusal;
+    }
+    // Received and owed never come to more than the fee.
+    const std::optional<Money> received = typedAmount(w.编辑框实际收取);
+    const Money owed = typedAmount(w.编辑框欠费).value_or(Money());
+    if (!splitFee(windowTotal(w), received, owed).fits)
+        return {feeSplitRefusedMessage(windowTotal(w), received, owed),
+                received ? w.编辑框实际收取 : w.编辑框欠费};
     const auto *herbal = w.findChild<HerbalPage *>();
     if (herbal && !herbal->lines().isEmpty() && !typedDoseCount(herbal->doseCount()))
         return {doseCountRefusedMessage(), herbal->编辑框剂次};
@@ -84,6 +146,18 @@ bool checkAmountsBeforeSave(ReceptionWindow &w) {
     for (QLineEdit *box : {w.编辑框实际收取, w.编辑框欠费}) {
         const QString plain = normalizedNumberText(box->text());
         if (plain != box->text()) box->setText(plain);
+    }
+    // Less received and owed than the fee: the rest is waived, on the
+    // doctor's word, asked once.
+    const std::optional<Money> received = typedAmount(w.编辑框实际收取);
+    const Money owed = typedAmount(w.编辑框欠费).value_or(Money());
+    const FeeSplit split = splitFee(windowTotal(w), received, owed);
+    if (split.waived > Money() &&
+        !askYesNo(&w, waiverQuestion(windowTotal(w), split.received, owed, split.waived),
+                  NoticeIcon::Question, NoticeTitle)) {
+        w.编辑框实际收取->setFocus();
+        w.编辑框实际收取->selectAll();
+        return false;
     }
     return true;
 }

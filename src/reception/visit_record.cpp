@@ -26,7 +26,24 @@ QString storedTotal(const VisitRecord &visit) {
 }  // namespace
 
 QString receivedAmount(const VisitRecord &visit) {
-    return visit.received.isEmpty() ? storedTotal(visit) : visit.received;
+    if (!visit.received.trimmed().isEmpty()) return visit.received;
+    // Nothing typed: all of the fee that is not owed was received, so that
+    // a debt repaid later is not counted as cash twice.
+    return (Money::fromText(storedTotal(visit)) - Money::fromText(visit.owed)).text();
+}
+
+FeeSplit feeSplit(const VisitRecord &visit) {
+    std::optional<Money> received;
+    if (!visit.received.trimmed().isEmpty()) received = Money::fromText(visit.received);
+    return splitFee(Money::fromText(storedTotal(visit)), received, Money::fromText(visit.owed));
+}
+
+QString feeSplitRefusal(const VisitRecord &visit) {
+    if (feeSplit(visit).fits) return QString();
+    std::optional<Money> received;
+    if (!visit.received.trimmed().isEmpty()) received = Money::fromText(visit.received);
+    return feeSplitRefusedMessage(Money::fromText(storedTotal(visit)), received,
+                                  Money::fromText(visit.owed));
 }
 
 FieldValues visitRowFields(const VisitRecord &visit, const QDateTime &savedAt,
@@ -76,6 +93,22 @@ FieldValues visitRowFields(const VisitRecord &visit, const QDateTime &savedAt,
 
 QString storedFee(const VisitLines &lines, const QString &feeText) {
     return lines.isEmpty() ? Money().text() : feeText;
+}
+
+bool namesPickedDrug(const QString &catalogName, const QString &lineName) {
+    if (lineName == catalogName) return true;
+    if (catalogName.trimmed().isEmpty() || !lineName.startsWith(catalogName)) return false;
+    const QString note = lineName.mid(catalogName.size());
+    const QChar first = note.front();
+    // A note set apart by a bracket or a blank, or one of the words of
+    // decoction written straight after the name.
+    if (first.isSpace() || first.unicode() == 0x3000 ||
+        QStringLiteral("(（[［【〔<＜《").contains(first))
+        return true;
+    for (const char16_t *word : {u"先煎", u"后下", u"包煎", u"另煎", u"烊化", u"冲服", u"兑服",
+                                 u"后入", u"打碎", u"捣碎", u"研末", u"另包"})
+        if (note.startsWith(QString::fromUtf16(word))) return true;
+    return false;
 }
 
 bool dispensedQuantity(const QStringList &line, DispensedQuantity *out) {
@@ -133,14 +166,18 @@ VisitSaveResult stale(const QString &error) {
 }
 
 // What the file holds under a key now: the text of the first column of the
-// row, or nothing when no row has the key. False when the query failed.
-bool storedName(ClinicDatabase &db, const QString &sql, std::optional<QString> *name) {
+// row (and of the second, when asked), or nothing when no row has the key.
+// False when the query failed.
+bool storedName(ClinicDatabase &db, const QString &sql, std::optional<QString> *name,
+                QString *second = nullptr) {
     ResultSet rows = db.query(sql);
     if (!rows.ok()) return false;
-    if (rows.next())
+    if (rows.next()) {
         *name = rows.text(1);
-    else
+        if (second) *second = rows.text(2);
+    } else {
         name->reset();
+    }
     return true;
 }
 
@@ -150,10 +187,11 @@ bool storedName(ClinicDatabase &db, const QString &sql, std::optional<QString> *
 // result: all still stands.
 std::optional<VisitSaveResult> checkKeysStillMatch(ClinicDatabase &db, const VisitRecord &visit) {
     std::optional<QString> name;
+    QString birthday;
     if (!storedName(db,
-                    QStringLiteral("select 姓名 from 患者资料库 where HID = ") +
+                    QStringLiteral("select 姓名, 生日 from 患者资料库 where HID = ") +
                         QString::number(visit.patientId),
-                    &name))
+                    &name, &birthday))
         return failed(db.failureReason());
     if (!name)
         return stale(QStringLiteral("所绑定的患者“") + visit.name + QStringLiteral("”（编号 ") +
@@ -165,6 +203,13 @@ std::optional<VisitSaveResult> checkKeysStillMatch(ClinicDatabase &db, const Vis
                      QStringLiteral(" 的患者现在是“") + *name +
                      QStringLiteral("”，不是本次接诊的“") + visit.name +
                      QStringLiteral("”，可能刚恢复过数据。病历未保存，请重新选择患者后再保存。"));
+    // Two patients of the same name: the birth date tells them apart.
+    if (visit.birthday && *visit.birthday != birthday)
+        return stale(QStringLiteral("患者资料库中编号 ") + QString::number(visit.patientId) +
+                     QStringLiteral(" 的患者“") + *name + QStringLiteral("”出生日期现在是“") +
+                     birthday + QStringLiteral("”，不是本次接诊绑定时的“") + *visit.birthday +
+                     QStringLiteral("”，可能刚恢复过数据或是同名的另一位患者。"
+                                    "病历未保存，请重新选择患者后再保存。"));
     for (const VisitLines *lines : {&visit.western, &visit.herbal}) {
         for (const QStringList &line : *lines) {
             visit_record::DispensedQuantity drug;
@@ -176,7 +221,7 @@ std::optional<VisitSaveResult> checkKeysStillMatch(ClinicDatabase &db, const Vis
                 return failed(db.failureReason());
             // A drug deleted from the catalog since is let through: no
             // counter of another drug can be raised for it.
-            if (name && *name != line.value(1))
+            if (name && !visit_record::namesPickedDrug(*name, line.value(1)))
                 return stale(QStringLiteral("药品库中编号 ") + QString::number(drug.drugId) +
                              QStringLiteral(" 的药品现在是“") + *name +
                              QStringLiteral("”，不是处方中的“") + line.value(1) +
@@ -191,6 +236,10 @@ std::optional<VisitSaveResult> checkKeysStillMatch(ClinicDatabase &db, const Vis
 
 VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QDateTime &savedAt,
                           const ClinicProfile &profile) {
+    // What was received and what stays owing never come to more than the
+    // fee; the window has said so before, this keeps any other caller to it.
+    if (const QString refusal = visit_record::feeSplitRefusal(visit); !refusal.isEmpty())
+        return failed(refusal);
     WriteTransaction transaction(db);
     if (!transaction.active()) return failed(db.failureReason());
     if (const std::optional<VisitSaveResult> refused = checkKeysStillMatch(db, visit))

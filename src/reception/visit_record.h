@@ -4,10 +4,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "allergy/allergy_records.h"
 #include "core/process_values.h"
 #include "db/clinic_database.h"
+#include "reception/reception_fees.h"
 
 // The visit being recorded at reception, as one plain value: what the window
 // shows at the moment the doctor saves, with nothing left to read from a
@@ -21,6 +23,10 @@ struct VisitRecord {
     // The bound register patient (0 = none) and the register's pinyin code.
     qint64 patientId = 0;
     QString pinyin;
+    // The register's 生日 of the bound patient when the window bound it; the
+    // save finds the same patient under the id only with the same name and
+    // birth date. Unset where no window bound the patient.
+    std::optional<QString> birthday;
 
     // Copies of the patient block, taken at the time of the visit.
     QString name, sex, age, ageUnit, phone, idNumber, address;
@@ -63,8 +69,14 @@ namespace visit_record {
 inline const QString kVisitTable = QStringLiteral("接诊记录");
 inline const QString kDrugTable = QStringLiteral("药品表");
 
-// The amount 实际入账: the received amount, or the total when none was typed.
+// The amount 实际入账: the received amount, or, when none was typed, the
+// total less what stays owing.
 QString receivedAmount(const VisitRecord &visit);
+// How the visit's total splits into received, owed and waived.
+FeeSplit feeSplit(const VisitRecord &visit);
+// Why the visit cannot be stored with the amounts it holds (received and
+// owed come to more than the total), or an empty text.
+QString feeSplitRefusal(const VisitRecord &visit);
 
 // The columns of the visit row, in the order they are written. 日期 is the
 // moment given; 提交人 and 医生 come from the profile.
@@ -81,6 +93,12 @@ QString storedFee(const VisitLines &lines, const QString &feeText);
 // line counts its amount for every dose (10g with 7 doses counts 70; one
 // decimal of a gram is kept). False when the line names no drug by a whole
 // number (a herb typed by hand), so that no counter is touched.
+// Whether a line's drug name is the catalog's name of its drug: the same,
+// or followed by a note of how it is given ("黄芪(先煎)", "砂仁 后下",
+// "车前子包煎"). Such a line is still the picked drug, billed, counted and
+// dispensed; "黄芪精" is another product, not 黄芪 with a note.
+bool namesPickedDrug(const QString &catalogName, const QString &lineName);
+
 struct DispensedQuantity {
     qint64 drugId = 0;
     double quantity = 0;

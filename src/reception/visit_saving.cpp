@@ -54,6 +54,7 @@ VisitRecord gatherVisit(const ReceptionWindow &w) {
     VisitRecord v;
     v.patientId = currentPatientId;
     v.pinyin = currentPatientPinyin;
+    if (const PatientBlock *block = w.patientBlock()) v.birthday = block->boundBirthday();
     v.name = w.编辑框姓名->text();
     v.sex = w.组合框性别->currentText();
     v.age = w.编辑框年龄->text();

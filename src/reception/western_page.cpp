@@ -16,6 +16,7 @@
 #include "reception/reception_fees.h"
 #include "reception/signal_field.h"
 #include "reception/template_store.h"
+#include "reception/visit_record.h"
 #include "reception/western_template_add_dialog.h"
 #include "stock/stock_queries.h"
 #include "ui/named.h"
@@ -41,7 +42,6 @@ WesternPage::WesternPage(QWidget *parent) : QWidget(parent) {
     caption(this, QStringLiteral("药品名称"), 282, 8, 60);
     编辑框药品名称 = named(new QLineEdit(this), QStringLiteral("编辑框药品名称"));
     编辑框药品名称->setGeometry(346, 8, 306, 24);
-    编辑框药品名称->setReadOnly(true);
 
     caption(this, QStringLiteral("规  格"), 4, 42);
     编辑框药品规格 = named(new QLineEdit(this), QStringLiteral("编辑框药品规格"));
@@ -158,6 +158,7 @@ void WesternPage::lookupDrug(const QString &idText) {
     组合框药品剂量单位->setEditText(drug.value(u"剂量单位"));
     组合框药品用法->setEditText(drug.value(u"用法"));
     编辑框药费->setText(drug.value(u"价格"));
+    pickedName_ = drug.value(u"商品名");
     // An emptied id (after a line is added, at the reset) leaves the focus
     // where it is.
     if (!idText.isEmpty()) 编辑框药品数量->setFocus();
@@ -185,13 +186,25 @@ void WesternPage::addLine() {
         编辑框药品数量->selectAll();
         return;
     }
-    const QStringList cells = {编辑框药品id->text(),
+    // The picked drug, its name perhaps followed by a note ("(皮试)"),
+    // keeps its id and price; a name typed in its place is a drug of the
+    // doctor's own, counted on no drug and charged nothing.
+    const bool picked = !编辑框药品id->text().isEmpty() &&
+                        visit_record::namesPickedDrug(pickedName_, 编辑框药品名称->text());
+    const Money fee = picked ? lineFee(编辑框药费->text(), *quantity) : Money();
+    if (!withinVisitBound(fee)) {
+        showNotice(this, lineAmountTooLargeMessage(fee), NoticeIcon::Error, NoticeTitle);
+        编辑框药品数量->setFocus();
+        编辑框药品数量->selectAll();
+        return;
+    }
+    const QStringList cells = {picked ? 编辑框药品id->text() : QString(),
                                编辑框药品名称->text(),
                                编辑框药品规格->text(),
                                QString::number(*quantity) + 组合框药品单位->currentText(),
                                编辑框药品剂量->text() + 组合框药品剂量单位->currentText(),
                                组合框药品用法->currentText(),
-                               lineFee(编辑框药费->text(), *quantity).plainText()};
+                               fee.plainText()};
     // The stored prescription separates cells and lines by these signs.
     if (templates::linesHaveSeparatorSign({cells, {编辑框药品数量->text()}})) {
         showNotice(this, templates::separatorSignMessage(), NoticeIcon::Error, NoticeTitle);

@@ -15,7 +15,8 @@ class QPushButton;
 
 // The western prescription page (中西成药、外用处方) of the reception window:
 // keyword → DrugPickDialog → the drug-id field loads the drug → quantity →
-// "添加到处方". Every change of the lines ends in recomputing the western fee
+// "添加到处方". The name box takes a note after the picked name ("(皮试)").
+// Every change of the lines ends in recomputing the western fee
 // into the fee box given with setFeeBox.
 //
 // For the rest of the reception window:
@@ -92,4 +93,8 @@ class WesternPage : public QWidget {
     QLineEdit *feeBox_ = nullptr;
     ListGrid *templateList_ = nullptr;
     QLabel *templateLabel_ = nullptr;
+    // The name of the drug the id field loaded. The doctor may write a note
+    // after it; a name typed in its place makes the line a drug of the
+    // doctor's own, counted on no drug and charged nothing.
+    QString pickedName_;
 };

@@ -15,6 +15,7 @@
 #include "catalogs/drug_edit_dialog.h"
 #include "catalogs/notice_dialog.h"
 #include "clinic_test.h"
+#include "core/money.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "core/typed_quantity.h"
@@ -226,9 +227,16 @@ class DrugCatalogTest : public WindowTestCase {
             << QString();
         QTest::newRow("no price is refused")
             << true << QStringLiteral("当归") << QString() << QString() << QString();
+        // A price per gram of three or four decimals is stored as it is.
+        QTest::newRow("a price of three decimals")
+            << true << QStringLiteral("当归") << QString() << QStringLiteral("0.035")
+            << QStringLiteral("当归||g||||0.035|中药饮片|DG|null|2019-03-07 08：05");
+        QTest::newRow("a price of four decimals")
+            << true << QStringLiteral("当归") << QString() << QStringLiteral("2.4561")
+            << QStringLiteral("当归||g||||2.4561|中药饮片|DG|null|2019-03-07 08：05");
         // A price is charged on every line of the drug: only an amount of at
-        // least 0, with at most two decimals, is stored.
-        for (const char *price : {" ", "5元", "abc", "-1", "2.456", "1e3"})
+        // least 0, with at most four decimals, is stored.
+        for (const char *price : {" ", "5元", "abc", "-1", "2.45612", "1e3"})
             QTest::addRow("price \"%s\" is no amount", price)
                 << true << QStringLiteral("当归") << QString() << QString::fromUtf8(price)
                 << QString();
@@ -259,7 +267,7 @@ class DrugCatalogTest : public WindowTestCase {
                 QCOMPARE(kinds_, QList<NoticeKind>{NoticeKind::drugIncomplete});
             } else {
                 QVERIFY(kinds_.isEmpty());
-                QCOMPARE(notices_->lastText(), moneyRefusedMessage(QStringLiteral("价格")));
+                QCOMPARE(notices_->lastText(), priceRefusedMessage(QStringLiteral("价格")));
                 QCOMPARE(dialog.编辑框价格->text(), price);
             }
             QCOMPARE(storedDrugs(), QStringList{});
@@ -352,6 +360,8 @@ class DrugCatalogTest : public WindowTestCase {
         QTest::newRow("zero stays") << QStringLiteral("0") << QStringLiteral("0");
         QTest::newRow("no number stays") << QStringLiteral("abc") << QStringLiteral("abc");
         QTest::newRow("full-width digits") << QStringLiteral("１２．５") << QStringLiteral("12.50");
+        QTest::newRow("three decimals stay") << QStringLiteral("0.035") << QStringLiteral("0.035");
+        QTest::newRow("four decimals stay") << QStringLiteral("0.0351") << QStringLiteral("0.0351");
         // Left as typed for the save to refuse, never made into another price.
         QTest::newRow("no amount stays") << QStringLiteral("2.456元") << QStringLiteral("2.456元");
     }
@@ -406,6 +416,34 @@ class DrugCatalogTest : public WindowTestCase {
         QCOMPARE(rows.value(0), QStringLiteral("阿莫西林胶囊|0.25g×24粒|盒|0.5|g|口服 日三次|12.8|"
                                                "中西成药|AMXLJN|7.0|2024-03-01 09：30"));
         QCOMPARE(listedNames(list).value(0), QStringLiteral("炙黄芪"));
+    }
+
+    // A price of an older file with three or more decimals is listed and
+    // shown as it is, and saving another field of the drug keeps it exactly.
+    void pricesOfMoreDecimalsAreKept_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("three decimals") << QStringLiteral("0.035") << QStringLiteral("0.035");
+        QTest::newRow("four decimals") << QStringLiteral("0.0351") << QStringLiteral("0.0351");
+    }
+    void pricesOfMoreDecimalsAreKept() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        addDrug({QStringLiteral("细辛"), QString(), stored, kHerbal, QStringLiteral("XX")});
+        DrugCatalogWindow list;
+        QCOMPARE(list.高级表格2->text(1, kDrugPrice), shown);
+        selectedDrugId = list.高级表格2->text(1, kDrugId);
+        drugDialogMode = kDrugModify;
+        DrugEditDialog dialog(nullptr);
+        QCOMPARE(dialog.编辑框价格->text(), shown);
+        dialog.编辑框规格->clear();
+        typeText(dialog.编辑框规格, QStringLiteral("净制"));
+        QTest::mouseClick(dialog.按钮保存, Qt::LeftButton);
+        QCOMPARE(rawSql(databasePath(), QStringLiteral("select 规格 from 药品表")).value(0),
+                 QStringLiteral("净制"));
+        QCOMPARE(Money::millionthsOf(
+                     rawSql(databasePath(), QStringLiteral("select 价格 from 药品表")).value(0)),
+                 Money::millionthsOf(stored));
     }
 
     void modifyEditsTheDrugUnderThisListsCursor() {

@@ -340,15 +340,19 @@ class TemplatesAndItemsTest : public QObject {
             QCOMPARE(notices_->notices.last().title, NoticeTitle);
 
             // A price is charged on every line of the item: "约20" is no
-            // amount and is refused, the boxes kept; 20 is stored as 20.00.
-            typeText(dialog->编辑框单价, QStringLiteral("约20"));
-            QTest::mouseClick(dialog->按钮添加, Qt::LeftButton);
-            QCOMPARE(notices_->lastText(), moneyRefusedMessage(QStringLiteral("单价")));
-            QCOMPARE(dialog->编辑框单价->text(), QStringLiteral("约20"));
+            // amount, nor is one of five decimals; they are refused, the
+            // boxes kept; 20.125 (up to four decimals) is stored as it is.
+            for (const QString &price : {QStringLiteral("约20"), QStringLiteral("20.12345")}) {
+                dialog->编辑框单价->clear();
+                typeText(dialog->编辑框单价, price);
+                QTest::mouseClick(dialog->按钮添加, Qt::LeftButton);
+                QCOMPARE(notices_->lastText(), priceRefusedMessage(QStringLiteral("单价")));
+                QCOMPARE(dialog->编辑框单价->text(), price);
+            }
             QCOMPARE(dialog->编辑框项目名称->text(), QStringLiteral("O'Neil氏试验"));
             QCOMPARE(listedItems(*window), QStringList{});
             dialog->编辑框单价->clear();
-            typeText(dialog->编辑框单价, QStringLiteral("20"));
+            typeText(dialog->编辑框单价, QStringLiteral("20.125"));
             QTest::mouseClick(dialog->按钮添加, Qt::LeftButton);
             QCOMPARE(notices_->lastText(), QStringLiteral("保存成功"));
             QCOMPARE(notices_->notices.last().icon, NoticeIcon::Question);
@@ -375,10 +379,10 @@ class TemplatesAndItemsTest : public QObject {
         QTest::mouseClick(window->按钮添加, Qt::LeftButton);
         // The file keeps the price as the program wrote it; the server keeps
         // a number (numeric(12,4)), read back without trailing zeros.
-        const QString price = testOnServer() ? QStringLiteral("20") : QStringLiteral("20.00");
+        const QString price = QStringLiteral("20.125");
         QCOMPARE(storedItems(table), QStringList{QStringLiteral("O'Neil氏试验|次|") + price + u'|' +
                                                  clinicProfile.userName});
-        QCOMPARE(notices_->notices.size(), 5);
+        QCOMPARE(notices_->notices.size(), 6);
     }
 
     void failedItemWritesAreReported_data() { itemList_data(); }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -172,6 +173,7 @@ class FileTroubleTest : public QObject {
     void keystrokeOnAHeldFileGivesUpAtOnce();
     void aVisitThatCannotBeReadIsNotShownEmpty();
     void aDrugThatCannotBeReadIsSaidSo();
+    void aTemplateListThatCannotBeReadShowsNoOtherRows();
     void restoreBehindTheWindowsBack_data();
     void restoreBehindTheWindowsBack();
     void twoDesksSaveAtOnce();
@@ -321,6 +323,28 @@ void FileTroubleTest::aDrugThatCannotBeReadIsSaidSo() {
     // Emptying an id reads nothing and says nothing.
     western->编辑框药品id->write(QString());
     QCOMPARE(notices_->notices.size(), 2);
+}
+
+// The right-hand list is shared by the pages: when the herbal templates
+// cannot be read (their table missing), the list stays empty under the
+// herbal label with the message, rather than keeping the western templates
+// there for a double-click to apply on the herbal page.
+void FileTroubleTest::aTemplateListThatCannotBeReadShowsNoOtherRows() {
+    rawSql(databasePath(),
+           u"insert into 西药经验方 (处方名称, 处方组成, 金额) values "
+           u"('感冒方', '"_s +
+               QString::number(amoxicillin_) + u"□阿莫西林胶囊□□1盒□□口服□40', '40.00')"_s);
+    ReceptionWindow w;
+    w.show();
+    QCOMPARE(w.高级表格3->rowCountWithTitle(), 2);
+    rawSql(databasePath(), u"drop table 中药经验方"_s);
+    w.选择夹1->setCurrentIndex(1);
+    QVERIFY2(notices_->lastText().startsWith(kReadFailedText), qPrintable(notices_->lastText()));
+    QCOMPARE(w.透明标签34->text(), u"中药经验方（双击可添加到处方）"_s);
+    QCOMPARE(w.高级表格3->rowCountWithTitle(), 1);
+    emit w.高级表格3->doubleClicked(w.高级表格3->model()->index(0, 1));
+    QVERIFY(w.findChild<HerbalPage *>()->lines().isEmpty());
+    QVERIFY(w.findChild<WesternPage *>()->lines().isEmpty());
 }
 
 void FileTroubleTest::aVisitThatCannotBeReadIsNotShownEmpty() {

@@ -91,7 +91,7 @@ void HerbalFeeTest::init() {
     notices_ = std::make_unique<NoticeRecorder>();
     setClinicNow(kNow);
     setStartupProfile();
-    herbDoseFee = Money();
+    herbDoseFee = FineAmount();
     viewedFee_.clear();
     counterProblem_.clear();
     savedVisit_ = 0;
@@ -276,6 +276,7 @@ void HerbalFeeTest::checkFee(const ReceptionWindow &w, const QString &after) {
         untouched ? box
         : viewedFee_.isEmpty()
             ? (herbLineSum(herbal->lines()) * typedDoseCount(herbal->doseCount()).value_or(0))
+                  .roundedToCent()
                   .text()
             : viewedFee_;
     QVERIFY2(box == expected,

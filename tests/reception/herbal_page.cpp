@@ -34,7 +34,7 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
   private slots:
     void init() {
         startPageTest();
-        herbDoseFee = Money();
+        herbDoseFee = FineAmount();
         huangqi_ = addHerb(QStringLiteral("黄芪"), QStringLiteral("0.5"), QStringLiteral("HQ"));
         danggui_ = addHerb(QStringLiteral("当归"), QStringLiteral("0.2"), QStringLiteral("DG"));
         addHerb(QStringLiteral("黄连"), QStringLiteral("1.1"), QStringLiteral("HL"));
@@ -99,21 +99,27 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
         QCOMPARE(fee_->text(), QStringLiteral("63.00"));
         page_->编辑框剂次->clear();
         QCOMPARE(fee_->text(), QStringLiteral("0.00"));
-        // The dose count takes whole numbers of at most four digits only.
+        // The dose count is a whole number from 1 to 99. Other keys are not
+        // dropped to make another number of them: the text stays as typed,
+        // counts no dose and the save refuses it.
         typeText(page_->编辑框剂次, QStringLiteral("a3"));
-        QCOMPARE(page_->doseCount(), QStringLiteral("3"));
+        QCOMPARE(page_->doseCount(), QStringLiteral("a3"));
+        QCOMPARE(fee_->text(), QStringLiteral("0.00"));
+        page_->编辑框剂次->clear();
+        typeText(page_->编辑框剂次, QStringLiteral("3"));
         QCOMPARE(fee_->text(), QStringLiteral("27.00"));
-        typeText(page_->编辑框剂次, QStringLiteral("0000"));
-        QCOMPARE(page_->doseCount(), QStringLiteral("3000"));
+        typeText(page_->编辑框剂次, QStringLiteral("00"));
+        QCOMPARE(page_->doseCount(), QStringLiteral("300"));
+        QCOMPARE(fee_->text(), QStringLiteral("0.00"));
         // Full-width digits, as a Chinese input method types them, count and
         // show as ASCII digits.
         page_->编辑框剂次->clear();
         typeText(page_->编辑框剂次, QStringLiteral("１２"));
         QCOMPARE(page_->doseCount(), QStringLiteral("12"));
         QCOMPARE(fee_->text(), QStringLiteral("108.00"));
-        typeText(page_->编辑框剂次, QStringLiteral("３４５"));
-        QCOMPARE(page_->doseCount(), QStringLiteral("1234"));  // four digits at most
-        QCOMPARE(fee_->text(), QStringLiteral("11106.00"));
+        typeText(page_->编辑框剂次, QStringLiteral("３"));
+        QCOMPARE(page_->doseCount(), QStringLiteral("123"));  // past 99: no fee
+        QCOMPARE(fee_->text(), QStringLiteral("0.00"));
     }
 
     // Amounts are grams with at most one decimal, from 0.1 to 9 999: anything
@@ -218,6 +224,33 @@ class HerbalPageTest : public PageTestCase<HerbalPage> {
         page_->按钮查找药品中药->setFocus();
         QTest::keyClick(page_->按钮查找药品中药, Qt::Key_Return);
         QCOMPARE(page_->lines().size(), 1);
+    }
+
+    // A picked herb given a note after its name keeps its id and price; a
+    // name that only begins like it (黄芪精, another product) does not.
+    void annotatedHerbKeepsItsDrug_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("(先煎)") << QStringLiteral("(先煎)") << true;
+        QTest::newRow("full-width brackets") << QStringLiteral("（后下）") << true;
+        QTest::newRow("after a blank") << QStringLiteral(" 包煎") << true;
+        QTest::newRow("straight after the name") << QStringLiteral("冲服") << true;
+        QTest::newRow("another product") << QStringLiteral("精") << false;
+    }
+    void annotatedHerbKeepsItsDrug() {
+        QFETCH(QString, note);
+        QFETCH(bool, picked);
+        page_->编辑框中药id->write(QString::number(huangqi_));
+        page_->编辑框药品名称中药->setCursorPosition(page_->编辑框药品名称中药->text().size());
+        typeText(page_->编辑框药品名称中药, note);
+        typeText(page_->编辑框药品数量中药, QStringLiteral("10"));
+        QTest::mouseClick(page_->按钮添加到中药处方, Qt::LeftButton);
+        QCOMPARE(page_->lines().value(0),
+                 (QStringList{picked ? QString::number(huangqi_) : QString(),
+                              QStringLiteral("黄芪") + note, QStringLiteral("饮片"),
+                              QStringLiteral("10g"),
+                              picked ? QStringLiteral("5") : QStringLiteral("0")}));
+        QCOMPARE(fee_->text(), picked ? QStringLiteral("5.00") : QStringLiteral("0.00"));
     }
 
     // Name and specification typed by hand: no drug id, no fee; the boxes are

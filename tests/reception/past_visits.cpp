@@ -144,6 +144,7 @@ class PastVisitsTest : public QObject {
     void cancelledReopenChangesNothing();
     void reopenedVisitIsReadOnlyUntilTheReset();
     void reopenedVisitOfAPatientNoLongerRegistered();
+    void viewedVisitNeverRecomputes();
     void copyFromHistory_data();
     void copyFromHistory();
 
@@ -232,6 +233,50 @@ void PastVisitsTest::reopenedVisitIsReadOnlyUntilTheReset() {
     QVERIFY(w.按钮保存病历->isEnabled());
     QVERIFY(western->按钮添加到处方->isEnabled());
     QCOMPARE(printedVisitNumber(w), u"3"_s);
+}
+
+// A viewed visit shows and prints what was billed: its stored 合计 (an older
+// program's total that its fees do not sum to), and 删除 or 清空 on a page
+// change neither a line, a fee, the total nor the print, since it cannot be
+// saved. The reset gives the pages back.
+void PastVisitsTest::viewedVisitNeverRecomputes() {
+    const qint64 visit = saveStoredVisit(addPatient(u"王小花"_s), 2, 3);
+    rawSql(databasePath(),
+           u"update 接诊记录 set 合计 = '150.00' where JZID = "_s + QString::number(visit));
+    ReceptionWindow w;
+    w.show();
+    doubleClickRow(w.高级表格4, 1);
+    QCOMPARE(w.编辑框合计费->text(), u"150.00"_s);
+
+    auto *western = w.findChild<WesternPage *>();
+    auto *herbal = w.findChild<HerbalPage *>();
+    auto *exam = w.findChild<ExamPage *>();
+    herbal->高级表格5->setCursorRow(1);
+    western->高级表格2->setCursorRow(1);
+    exam->高级表格6->setCursorRow(1);
+    for (QPushButton *button : {herbal->按钮删除中药, herbal->按钮清空中药, western->按钮删除,
+                                western->按钮清空, exam->按钮删除2, exam->按钮检查项目清空,
+                                w.findChild<TreatmentPage *>()->按钮清空治疗项目})
+        QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(herbal->lines().size(), 3);
+    QCOMPARE(western->lines().size(), 2);
+    QCOMPARE(exam->lines().size(), 1);
+    QCOMPARE(w.编辑框中药费->text(), u"12.00"_s);
+    QCOMPARE(w.编辑框西药费->text(), u"99.00"_s);
+    QCOMPARE(w.编辑框检查费->text(), u"15.00"_s);
+    QCOMPARE(w.编辑框合计费->text(), u"150.00"_s);
+    QString printed;
+    setReportShowHandler([&printed](ReportDocument &report) {
+        printed = static_cast<TemplateReport &>(report).parameter(u"金额"_s);
+    });
+    QTest::mouseClick(herbal->按钮打印处方中药, Qt::LeftButton);
+    setReportShowHandler({});
+    QCOMPARE(printed, u"12.00"_s);
+
+    emit w.透明全部清空->pressed();
+    QVERIFY(herbal->按钮删除中药->isEnabled() && western->按钮清空->isEnabled() &&
+            exam->按钮删除2->isEnabled());
+    QVERIFY(herbal->lines().isEmpty());
 }
 
 void PastVisitsTest::reopenedVisitOfAPatientNoLongerRegistered() {

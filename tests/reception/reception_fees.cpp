@@ -31,7 +31,7 @@ QList<QStringList> fiveCellLines(const QStringList &lastCells) {
 class ReceptionFeesTest : public QObject {
     Q_OBJECT
   private slots:
-    void init() { herbDoseFee = Money(); }
+    void init() { herbDoseFee = FineAmount(); }
 
     // Line fees: the catalog price read exactly, times a quantity already
     // checked; plain number text, no binary tail.
@@ -56,16 +56,19 @@ class ReceptionFeesTest : public QObject {
         QCOMPARE(::lineFee(price, quantity).plainText(), fee);
     }
 
-    // Herbal line fees: price per gram × tenths of a gram, to the cent.
+    // Herbal line fees: price per gram × tenths of a gram, exactly; the cent
+    // comes only with the doses.
     void herbLineFee_data() {
         QTest::addColumn<QString>("price");
         QTest::addColumn<qint64>("tenths");
         QTest::addColumn<QString>("fee");
         QTest::newRow("10g at 0.5") << "0.5" << qint64(100) << "5";
         QTest::newRow("15g at 0.2") << "0.2" << qint64(150) << "3";
-        QTest::newRow("2.5g at 0.33, half a cent up") << "0.33" << qint64(25) << "0.83";
-        QTest::newRow("0.1g at 0.04, below half a cent") << "0.04" << qint64(1) << "0";
+        QTest::newRow("2.5g at 0.33, half a cent kept") << "0.33" << qint64(25) << "0.825";
+        QTest::newRow("0.1g at 0.04, below half a cent") << "0.04" << qint64(1) << "0.004";
         QTest::newRow("6g at 0.13") << "0.13" << qint64(60) << "0.78";
+        QTest::newRow("1g at 0.035, a price of an older file") << "0.035" << qint64(10) << "0.035";
+        QTest::newRow("1.5g at 0.0351") << "0.0351" << qint64(15) << "0.05265";
     }
     void herbLineFee() {
         QFETCH(QString, price);
@@ -114,8 +117,18 @@ class ReceptionFeesTest : public QObject {
                                     << "0.00";
         QTest::newRow("a count with a unit is no count") << QStringList{"5", "3"} << "7付"
                                                          << "0.00";
-        QTest::newRow("past the largest count") << QStringList{"5"} << "10000"
+        QTest::newRow("past the largest count") << QStringList{"5"} << "100"
                                                 << "0.00";
+        QTest::newRow("the largest count") << QStringList{"5"} << "99"
+                                           << "495.00";
+        QTest::newRow("an exponent is no count") << QStringList{"5"} << "1e2"
+                                                 << "0.00";
+        // Rounded to the cent once, after the doses: 0.035 × 7 is 0.245,
+        // 0.25; not 0.04 × 7 = 0.28.
+        QTest::newRow("0.035 a gram, 1 g, 7 doses") << QStringList{"0.035"} << "7"
+                                                    << "0.25";
+        QTest::newRow("two lines of a sub-cent fee") << QStringList{"0.825", "0.004"} << "3"
+                                                     << "2.49";
         QTest::newRow("no line") << QStringList{} << "7"
                                  << "0.00";
     }
@@ -145,6 +158,50 @@ class ReceptionFeesTest : public QObject {
         QFETCH(QStringList, fees);
         QFETCH(QString, total);
         QCOMPARE(totalFeeText(fees[0], fees[1], fees[2], fees[3]), total);
+    }
+
+    // Every yuan of the fee is received, owed or waived, once: total =
+    // received + owed + waived, nothing negative; more than the fee does not
+    // fit. An empty received (-1 here) is the total less what is owed.
+    void feeSplit_data() {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("owed");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<qint64>("storedReceived");
+        QTest::addColumn<qint64>("waived");
+        QTest::newRow("nothing typed")
+            << qint64(5000) << qint64(-1) << qint64(0) << true << qint64(5000) << qint64(0);
+        QTest::newRow("owed typed")
+            << qint64(5000) << qint64(-1) << qint64(2000) << true << qint64(3000) << qint64(0);
+        QTest::newRow("all owed") << qint64(5000) << qint64(-1) << qint64(5000) << true << qint64(0)
+                                  << qint64(0);
+        QTest::newRow("owed past the fee")
+            << qint64(5000) << qint64(-1) << qint64(5001) << false << qint64(-1) << qint64(0);
+        QTest::newRow("received and owed")
+            << qint64(5000) << qint64(3000) << qint64(2000) << true << qint64(3000) << qint64(0);
+        QTest::newRow("a cent past the fee")
+            << qint64(5000) << qint64(3000) << qint64(2001) << false << qint64(3000) << qint64(0);
+        QTest::newRow("a shortfall waived")
+            << qint64(5000) << qint64(2000) << qint64(2000) << true << qint64(2000) << qint64(1000);
+        QTest::newRow("received alone")
+            << qint64(5000) << qint64(4999) << qint64(0) << true << qint64(4999) << qint64(1);
+    }
+    void feeSplit() {
+        QFETCH(qint64, total);
+        QFETCH(qint64, received);
+        QFETCH(qint64, owed);
+        QFETCH(bool, fits);
+        QFETCH(qint64, storedReceived);
+        QFETCH(qint64, waived);
+        const std::optional<Money> typed =
+            received < 0 ? std::nullopt : std::optional<Money>(Money::fromCents(received));
+        const FeeSplit split = splitFee(Money::fromCents(total), typed, Money::fromCents(owed));
+        QCOMPARE(split.fits, fits);
+        if (!fits) return;
+        QCOMPARE(split.received.cents(), storedReceived);
+        QCOMPARE(split.waived.cents(), waived);
+        QCOMPARE(split.received.cents() + split.owed.cents() + split.waived.cents(), total);
     }
 
     // The unit price a quantity change multiplies: the same whatever the

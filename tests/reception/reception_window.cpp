@@ -74,7 +74,7 @@ class ReceptionWindowTest : public ReceptionTestCase {
                  QStringLiteral(
                      "select JZID,日期,初步诊断 from 接诊记录 where 患者ID = 7 and 删除 = '假'"));
         QCOMPARE(reception::pinyinByIdSql(QString()),
-                 QStringLiteral("select 拼音简码 from 患者资料库 where Hid = 0"));
+                 QStringLiteral("select 拼音简码, 生日 from 患者资料库 where Hid = 0"));
         QCOMPARE(reception::nameLookupSql(QStringLiteral("O'Neil")),
                  QStringLiteral("select * from 患者资料库 where 姓名 ='O''Neil'"));
         QCOMPARE(reception::patientSearchSql(QStringLiteral("张 三")),

@@ -69,6 +69,12 @@ class VisitChecksTest : public QObject {
 
     void amountsCheckedAtSave_data();
     void amountsCheckedAtSave();
+    void receivedAndOwedMakeTheFee_data();
+    void receivedAndOwedMakeTheFee();
+    void linePastTheBoundIsRefused();
+    void boundPatientCheckedByBirthDate();
+    void doseCountKeepsWhatWasTyped();
+    void annotatedHerbIsBilledAndCounted();
     void copiedQuantitiesCheckedAtSave_data();
     void copiedQuantitiesCheckedAtSave();
     void closingAsksForAHalfRecordedVisit_data();
@@ -110,9 +116,10 @@ void VisitChecksTest::amountsCheckedAtSave_data() {
     QTest::newRow("both empty") << QString() << QString() << u"7"_s << QString() << u"35.00"_s
                                 << QString();
     // 欠费 is a numeric column: the file keeps 15.50 as the number 15.5.
-    QTest::newRow("amounts") << u"20"_s << u"15.5"_s << u"7"_s << QString() << u"20"_s << u"15.5"_s;
+    QTest::newRow("amounts") << u"19.5"_s << u"15.5"_s << u"7"_s << QString() << u"19.5"_s
+                             << u"15.5"_s;
     QTest::newRow("full-width and blanks")
-        << u"２０"_s << u" 15.50 "_s << u"7"_s << QString() << u"20"_s << u"15.5"_s;
+        << u"１９．５"_s << u" 15.50 "_s << u"7"_s << QString() << u"19.5"_s << u"15.5"_s;
     QTest::newRow("received with a unit")
         << u"5元"_s << QString() << u"7"_s << received << QString() << QString();
     QTest::newRow("received of letters")
@@ -129,6 +136,20 @@ void VisitChecksTest::amountsCheckedAtSave_data() {
                                    << doseCountRefusedMessage() << QString() << QString();
     QTest::newRow("zero doses") << QString() << QString() << u"0"_s << doseCountRefusedMessage()
                                 << QString() << QString();
+    // 1 to 99 doses, digits only: "1e26" is no count, not 126.
+    QTest::newRow("an exponent for doses") << QString() << QString() << u"1e26"_s
+                                           << doseCountRefusedMessage() << QString() << QString();
+    QTest::newRow("a hundred doses") << QString() << QString() << u"100"_s
+                                     << doseCountRefusedMessage() << QString() << QString();
+    // No amount past 9 999 999.99 is stored; the message names the box.
+    QTest::newRow("debt past the bound")
+        << QString() << u"10000000"_s << u"7"_s
+        << visitAmountTooLargeMessage(u"欠费"_s, Money::fromCents(1'000'000'000)) << QString()
+        << QString();
+    QTest::newRow("received past the bound")
+        << u"10000000"_s << QString() << u"7"_s
+        << visitAmountTooLargeMessage(u"入账金额"_s, Money::fromCents(1'000'000'000)) << QString()
+        << QString();
 }
 
 void VisitChecksTest::amountsCheckedAtSave() {
@@ -173,6 +194,172 @@ void VisitChecksTest::amountsCheckedAtSave() {
     QCOMPARE(stored(u"实际入账"_s), storedMoneyText(storedReceived));
     QCOMPARE(stored(u"欠费"_s), storedOwed);
     QCOMPARE(stored(u"中药费"_s), u"35.00"_s);
+}
+
+// What was received and what stays owing make the fee (35.00 here): an empty
+// 入账金额 means all that is not owed was received; more than the fee is
+// refused naming the three amounts; less is a waiver, asked once (否 saves
+// nothing).
+void VisitChecksTest::receivedAndOwedMakeTheFee_data() {
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("owed");
+    QTest::addColumn<bool>("waive");              // the answer to the waiver question
+    QTest::addColumn<QString>("message");         // the last notice: refusal, question or saved
+    QTest::addColumn<QString>("storedReceived");  // empty: nothing stored
+    QTest::addColumn<QString>("storedOwed");
+    const Money total = Money::fromCents(3500);
+    const auto m = [](qint64 cents) { return Money::fromCents(cents); };
+    QTest::newRow("owed only: received is the rest")
+        << QString() << u"20"_s << true << visit_saving::kSavedText << u"15.00"_s << u"20"_s;
+    QTest::newRow("all owed") << QString() << u"35"_s << true << visit_saving::kSavedText
+                              << u"0.00"_s << u"35"_s;
+    QTest::newRow("received and owed make the fee")
+        << u"20"_s << u"15"_s << true << visit_saving::kSavedText << u"20"_s << u"15"_s;
+    QTest::newRow("received and owed past the fee")
+        << u"20"_s << u"20"_s << true << feeSplitRefusedMessage(total, m(2000), m(2000))
+        << QString() << QString();
+    QTest::newRow("received past the fee")
+        << u"40"_s << QString() << true << feeSplitRefusedMessage(total, m(4000), Money())
+        << QString() << QString();
+    QTest::newRow("owed past the fee")
+        << QString() << u"40"_s << true << feeSplitRefusedMessage(total, std::nullopt, m(4000))
+        << QString() << QString();
+    QTest::newRow("a shortfall waived")
+        << u"20"_s << u"10"_s << true << visit_saving::kSavedText << u"20"_s << u"10"_s;
+    QTest::newRow("a shortfall not waived")
+        << u"20"_s << u"10"_s << false << waiverQuestion(total, m(2000), m(1000), m(500))
+        << QString() << QString();
+    QTest::newRow("received alone, the rest waived")
+        << u"30"_s << QString() << true << visit_saving::kSavedText << u"30"_s << QString();
+}
+
+void VisitChecksTest::receivedAndOwedMakeTheFee() {
+    QFETCH(QString, received);
+    QFETCH(QString, owed);
+    QFETCH(bool, waive);
+    QFETCH(QString, message);
+    QFETCH(QString, storedReceived);
+    QFETCH(QString, storedOwed);
+    ReceptionWindow w;
+    w.show();
+    recordVisit(w);
+    QCOMPARE(w.编辑框合计费->text(), u"35.00"_s);
+    w.编辑框实际收取->setText(received);
+    w.编辑框欠费->setText(owed);
+    notices_->answers = {waive, true};
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+
+    // The waiver is asked once, 否 the default, naming the amount waived.
+    const Money typedReceived = Money::fromText(received), typedOwed = Money::fromText(owed);
+    const Money waived = Money::fromCents(3500) - typedReceived - typedOwed;
+    const bool shortfall = !received.isEmpty() && waived > Money();
+    int questions = 0;
+    for (const Notice &notice : notices_->notices)
+        if (notice.buttons == NoticeButtons::YesNo) {
+            ++questions;
+            QCOMPARE(notice.text,
+                     waiverQuestion(Money::fromCents(3500), typedReceived, typedOwed, waived));
+        }
+    QCOMPARE(questions, shortfall ? 1 : 0);
+    QCOMPARE(notices_->lastText(), message);
+    if (storedReceived.isEmpty()) {
+        QCOMPARE(visitCount(), 0);
+        QCOMPARE(w.编辑框实际收取->text(), received);
+        QCOMPARE(w.编辑框欠费->text(), owed);
+        QCOMPARE(w.findChild<HerbalPage *>()->lines().size(), 1);
+        return;
+    }
+    QCOMPARE(visitCount(), 1);
+    const auto stored = [](const QString &column) {
+        return rawSql(databasePath(), u"select "_s + column + u" from 接诊记录"_s).value(0);
+    };
+    QCOMPARE(stored(u"实际入账"_s), storedMoneyText(storedReceived));
+    QCOMPARE(stored(u"欠费"_s), storedOwed);
+    QCOMPARE(stored(u"合计"_s), storedMoneyText(u"35.00"_s));
+}
+
+// A western fee past 9 999 999.99 (a line of an older file's template) is
+// refused at the save, naming the box; nothing is stored.
+void VisitChecksTest::linePastTheBoundIsRefused() {
+    ReceptionWindow w;
+    w.show();
+    recordVisit(w);
+    auto *western = w.findChild<WesternPage *>();
+    western->appendCopiedLines(
+        {{QString(), u"自备药"_s, QString(), u"1盒"_s, QString(), QString(), u"12345678"_s}});
+    QCOMPARE(w.编辑框西药费->text(), u"12345678.00"_s);
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+    QCOMPARE(notices_->lastText(),
+             visitAmountTooLargeMessage(u"西药费"_s, Money::fromCents(1'234'567'800)));
+    QCOMPARE(visitCount(), 0);
+    QCOMPARE(visit_checks::amountsRefusal(w).box, w.编辑框西药费);
+}
+
+// The bound patient is found again at the save by id, name and birth date:
+// a namesake given the id since (a restore on another desk) is not the
+// patient the visit was recorded for, and nothing is stored.
+void VisitChecksTest::boundPatientCheckedByBirthDate() {
+    ReceptionWindow w;
+    w.show();
+    recordVisit(w);
+    QVERIFY(currentPatientId > 0);
+    rawSql(databasePath(), u"update 患者资料库 set 生日 = '1990-01-01' where HID = "_s +
+                               QString::number(currentPatientId));
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+    QVERIFY2(notices_->lastText().contains(u"1990-01-01"_s) &&
+                 notices_->lastText().contains(u"1980-05-01"_s),
+             qPrintable(notices_->lastText()));
+    QCOMPARE(notices_->notices.last().icon, NoticeIcon::Error);
+    QCOMPARE(visitCount(), 0);
+
+    // Bound anew, the patient as the register now has it saves.
+    w.编辑框id->write(QString::number(currentPatientId));
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+    QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
+    QCOMPARE(visitCount(), 1);
+}
+
+// The dose count takes digits 1 to 99; other keys stay as typed, the fee
+// shows 0.00 and the save is refused: "1e26" is never read as 126 or 12.
+void VisitChecksTest::doseCountKeepsWhatWasTyped() {
+    ReceptionWindow w;
+    w.show();
+    recordVisit(w);
+    auto *herbal = w.findChild<HerbalPage *>();
+    herbal->编辑框剂次->clear();
+    QTest::keyClicks(herbal->编辑框剂次, u"1e26"_s);
+    QCOMPARE(herbal->编辑框剂次->text(), u"1e26"_s);
+    QCOMPARE(w.编辑框中药费->text(), u"0.00"_s);
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+    QCOMPARE(notices_->lastText(), doseCountRefusedMessage());
+    QCOMPARE(visitCount(), 0);
+    herbal->编辑框剂次->clear();
+    QTest::keyClicks(herbal->编辑框剂次, u"99"_s);
+    QCOMPARE(w.编辑框中药费->text(), u"495.00"_s);
+}
+
+// A picked herb given a note ("黄芪(先煎)") is still that herb at the save:
+// billed at its price, counted in its 出库量, stored with its id.
+void VisitChecksTest::annotatedHerbIsBilledAndCounted() {
+    ReceptionWindow w;
+    w.show();
+    typeText(w.编辑框姓名, u"张三丰"_s);
+    w.编辑框初步诊断->setText(u"气虚"_s);
+    auto *herbal = w.findChild<HerbalPage *>();
+    herbal->编辑框中药id->write(QString::number(herb_));
+    herbal->编辑框药品名称中药->setText(u"黄芪(先煎)"_s);
+    typeText(herbal->编辑框药品数量中药, u"10"_s);
+    QTest::mouseClick(herbal->按钮添加到中药处方, Qt::LeftButton);
+    herbal->编辑框剂次->setText(u"7"_s);
+    QCOMPARE(w.编辑框中药费->text(), u"35.00"_s);
+    QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+    QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
+    QCOMPARE(rawSql(databasePath(), u"select 中药处方 from 接诊记录"_s).value(0),
+             QString::number(herb_) + u"□黄芪(先煎)□□10g□5"_s);
+    QCOMPARE(Money::fromText(rawSql(databasePath(), u"select 出库量 from 药品表 where YID = "_s +
+                                                        QString::number(herb_))
+                                 .value(0)),
+             Money::fromCents(7000));
 }
 
 // Lines that came from a template or an earlier visit of an older file, whose

@@ -206,6 +206,12 @@ void VisitSaveTest::receivedAmount_data() {
     QTest::addColumn<QString>("storedReceived");
     QTest::newRow("nothing typed: the total") << QString() << QString() << u"75.00"_s;
     QTest::newRow("20 typed, 55 owing") << u"20"_s << u"55"_s << u"20"_s;
+    // Nothing typed but a debt: what was received is the rest, so that the
+    // debt repaid later is not cash counted twice.
+    QTest::newRow("nothing typed, 20 owing") << QString() << u"20"_s << u"55.00"_s;
+    // More than the fee received and owed: nothing is stored.
+    QTest::newRow("40 typed, 40 owing") << u"40"_s << u"40"_s << QString();
+    QTest::newRow("nothing typed, 80 owing") << QString() << u"80"_s << QString();
 }
 
 void VisitSaveTest::receivedAmount() {
@@ -215,7 +221,15 @@ void VisitSaveTest::receivedAmount() {
     VisitRecord visit = sampleVisit(0, 0);
     visit.received = typed;
     visit.owed = owed;
-    QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
+    const VisitSaveResult result = saveVisit(visit, kSavedAt, profile());
+    if (storedReceived.isEmpty()) {
+        QVERIFY(!result.saved);
+        QCOMPARE(result.error, visit_record::feeSplitRefusal(visit));
+        QVERIFY(result.error.contains(u"75.00"_s));
+        QCOMPARE(rawSql(databasePath(), u"select count(*) from 接诊记录"_s).value(0), u"0"_s);
+        return;
+    }
+    QVERIFY(result.saved);
     QCOMPARE(stored(u"实际入账"_s), storedMoneyText(storedReceived));
     QCOMPARE(stored(u"欠费"_s), owed);
     // Owing only when something was typed: 欠费 > 0 and 欠费 != ''.

@@ -120,6 +120,29 @@ class WesternPageTest : public PageTestCase<WesternPage> {
         QCOMPARE(fee_->text(), QStringLiteral("28.20"));
     }
 
+    // A note written after the picked drug's name ("(皮试)") keeps the drug's
+    // id and price; a name typed in its place is a line of no drug, charged
+    // nothing.
+    void annotatedDrugKeepsItsDrug() {
+        page_->编辑框药品id->write(QString::number(amoxicillin_));
+        page_->编辑框药品名称->setCursorPosition(page_->编辑框药品名称->text().size());
+        typeText(page_->编辑框药品名称, QStringLiteral("(皮试)"));
+        typeText(page_->编辑框药品数量, QStringLiteral("2"));
+        QTest::mouseClick(page_->按钮添加到处方, Qt::LeftButton);
+        QCOMPARE(page_->lines().value(0).value(0), QString::number(amoxicillin_));
+        QCOMPARE(page_->lines().value(0).value(1), QStringLiteral("阿莫西林胶囊(皮试)"));
+        QCOMPARE(page_->lines().value(0).value(6), QStringLiteral("25"));
+
+        page_->编辑框药品id->write(QString::number(vitaminC_));
+        page_->编辑框药品名称->clear();
+        typeText(page_->编辑框药品名称, QStringLiteral("自备维生素"));
+        typeText(page_->编辑框药品数量, QStringLiteral("1"));
+        QTest::mouseClick(page_->按钮添加到处方, Qt::LeftButton);
+        QCOMPARE(page_->lines().value(1).value(0), QString());
+        QCOMPARE(page_->lines().value(1).value(6), QStringLiteral("0"));
+        QCOMPARE(fee_->text(), QStringLiteral("25.00"));
+    }
+
     // A quantity counts only as a whole number from 1 to 9 999, read through
     // blanks and full-width digits and shown as counted; anything else is
     // refused with the message, adds no line and loses nothing typed.
