@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -47,6 +48,7 @@ class AllergyCheckTest : public QObject {
     void clinicFileExtendsTheDictionary();
     void clinicFileInGbk();
     void timing();
+    void heldOutTable();
 };
 
 void AllergyCheckTest::matching_data() {
@@ -328,6 +330,47 @@ void AllergyCheckTest::timing() {
         checks[checks.size() / 2] / 1e6, checks.last() / 1e6);
     QVERIFY2(firstRead < 10'000'000, "the dictionary took 10 ms or more to read");
     QVERIFY2(checks[checks.size() / 2] < 1'000'000, "a 20-line check took 1 ms or more");
+}
+
+// The table of pairs kept apart from the dictionary (held_out_pairs.txt,
+// written before the dictionary was extended): the share of exact outcomes,
+// and not one question where the table says a note or nothing.
+void AllergyCheckTest::heldOutTable() {
+    QFile file(qEnvironmentVariable("CLINIC_SOURCE_DIR") + u"/tests/allergy/held_out_pairs.txt"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QHash<QString, Risk> outcomes = {
+        {u"询问"_s, Risk::Match}, {u"提醒"_s, Risk::Caution}, {u"无"_s, Risk::None}};
+    const auto outcomeName = [&](Risk risk) { return outcomes.key(risk); };
+    int pairs = 0, exact = 0, falseQuestions = 0, missed = 0;
+    QStringList wrong;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        const QStringList cells = line.split(u'|');
+        QVERIFY2(cells.size() == 3 && outcomes.contains(cells[2].trimmed()),
+                 qPrintable(u"第%1行：%2"_s.arg(i + 1).arg(line)));
+        const Risk expected = outcomes.value(cells[2].trimmed());
+        const allergy::Finding found =
+            allergy::checkDrug(cells[0].trimmed(), cells[1].trimmed(), compiledIn());
+        ++pairs;
+        if (found.risk == expected) {
+            ++exact;
+            continue;
+        }
+        if (found.risk == Risk::Match) ++falseQuestions;
+        if (expected == Risk::Match) ++missed;
+        wrong << u"  %1 | %2：应为%3，得%4"_s.arg(cells[0].trimmed(), cells[1].trimmed(),
+                                                  outcomeName(expected), outcomeName(found.risk));
+    }
+    qInfo(
+        "held-out pairs: %d, exact %d (%.1f%%), questions where none belongs %d, "
+        "questions missed %d",
+        pairs, exact, 100.0 * exact / pairs, falseQuestions, missed);
+    if (!wrong.isEmpty()) qInfo("%s", qPrintable(wrong.join(u'\n')));
+    QVERIFY(pairs >= 120);
+    QCOMPARE(falseQuestions, 0);
+    QVERIFY2(exact * 100 >= pairs * 97, "fewer than 97% of the held-out pairs exact");
 }
 
 QTEST_GUILESS_MAIN(AllergyCheckTest)
