@@ -251,7 +251,7 @@ void AllergyCheckTest::clinicFileExtendsTheDictionary() {
     writeFile(allergy::clinicClassesFile(),
               u"# 本院补充\n"
               u"[药物类别]\n"
-              u"青霉素类 阿莫仙\n"
+              u"青霉素类 益萨林\n"
               u"抗真菌药/唑类 康唑\n"
               u"[交叉过敏]\n"
               u"抗真菌药 四环素类\n"
@@ -262,13 +262,14 @@ void AllergyCheckTest::clinicFileExtendsTheDictionary() {
         allergy::loadDrugClasses(allergy::clinicClassesFile(), &problems);
     QCOMPARE(
         problems,
-        (QStringList{u"药物类别.txt第7行：没有名为“没有这类”的类别，此类别未计入交叉过敏。"_s,
-                     u"药物类别.txt第8行：不认识的段落“[别的]”，应为[药物类别]或[交叉过敏]。"_s}));
-    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"阿莫仙胶囊"_s, classes).risk, Risk::Match);
+        (QStringList{
+            u"药物类别.txt第7行：没有名为“没有这类”的类别，此类别未计入交叉过敏。"_s,
+            u"药物类别.txt第8行：不认识的段落“[别的]”，应为[药物类别]、[复方制剂]、[别名]、[交叉过敏]之一。"_s}));
+    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"益萨林胶囊"_s, classes).risk, Risk::Match);
     QCOMPARE(allergy::checkDrug(u"唑类"_s, u"氟康唑胶囊"_s, classes).risk, Risk::Match);
     QCOMPARE(allergy::checkDrug(u"酮康唑"_s, u"米诺环素"_s, classes).risk, Risk::Caution);
     // Without the file, none of it.
-    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"阿莫仙胶囊"_s, compiledIn()).risk, Risk::None);
+    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"益萨林胶囊"_s, compiledIn()).risk, Risk::None);
 }
 
 // Saved from Notepad on a Chinese Windows, the file is GBK.
