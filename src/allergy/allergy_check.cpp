@@ -164,11 +164,11 @@ QString matchReason(const Allergen &allergen, const Name &side, const QString &d
         const bool bothOtherNames =
             held.otherName && (!entry.ingredient || entry.ingredient->otherName);
         return QStringLiteral("与%1%2%3")
-            .arg(allergen.name, bothOtherNames ? QStringLiteral("同为") : QStringLiteral("同含"),
+            .arg(allergen.text, bothOtherNames ? QStringLiteral("同为") : QStringLiteral("同含"),
                  held.name);
     }
     const QString ofAllergen =
-        allergen.name + (held.otherName ? QStringLiteral("（即%1）").arg(held.name)
+        allergen.text + (held.otherName ? QStringLiteral("（即%1）").arg(held.name)
                                         : QStringLiteral("所含%1").arg(held.name));
     return (entry.ingredient ? holding(*entry.ingredient) + u'，' : QString()) +
            QStringLiteral("属%1，与%2同类").arg(sharedClass->name, ofAllergen);
@@ -275,7 +275,7 @@ Finding checkDrug(const QList<Allergen> &allergens, const QString &drugName,
                             classes.classes()[allergenClass].name + QStringLiteral("可能交叉过敏");
                         if (side.ingredient)
                             found.reason += QStringLiteral("（%1%2）")
-                                                .arg(allergen.name, holding(*side.ingredient));
+                                                .arg(allergen.text, holding(*side.ingredient));
                         return found;
                     }
                 }
