@@ -161,6 +161,9 @@ QString matchReason(const Allergen &allergen, const Name &side, const QString &d
     }
     const Ingredient &held = *side.ingredient;
     if (direct) {
+        // 感冒灵颗粒含对乙酰氨基酚（即扑热息痛）.
+        if (held.otherName && entry.ingredient && !entry.ingredient->otherName)
+            return QStringLiteral("含%1（即%2）").arg(held.name, allergen.text);
         const bool bothOtherNames =
             held.otherName && (!entry.ingredient || entry.ingredient->otherName);
         return QStringLiteral("与%1%2%3")

@@ -290,6 +290,8 @@ void AllergyCheckTest::wording() {
              u"患者对阿司匹林过敏，感冒灵颗粒含对乙酰氨基酚，属解热镇痛药，确定要添加吗？"_s);
     QCOMPARE(allergy::addQuestion(check(u"芬必得"_s, u"布洛芬缓释胶囊"_s)),
              u"患者对芬必得过敏，布洛芬缓释胶囊与芬必得同为布洛芬，确定要添加吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"扑热息痛"_s, u"氨咖黄敏胶囊"_s)),
+             u"患者对扑热息痛过敏，氨咖黄敏胶囊含对乙酰氨基酚（即扑热息痛），确定要添加吗？"_s);
     QCOMPARE(allergy::addQuestion(check(u"去痛片"_s, u"感冒灵颗粒"_s)),
              u"患者对去痛片过敏，感冒灵颗粒与去痛片同含咖啡因，确定要添加吗？"_s);
     QCOMPARE(allergy::addQuestion(check(u"感冒灵"_s, u"双氯芬酸钠缓释片"_s)),
