@@ -93,13 +93,14 @@ QString cleaned(QString text) {
 // True when the allergen's name lies in the drug's name as itself, not as a
 // piece of a longer name of a class the allergen is not in: 花粉 (pollen)
 // does not name 天花粉.
-bool namedDirectly(const Allergen &allergen, const QString &drug, const ClassIndexes &drugClasses,
+bool namedDirectly(const QString &allergen, const ClassIndexes &allergenClasses,
+                   const QString &drug, const ClassIndexes &drugClasses,
                    const DrugClasses &classes) {
-    if (allergen.core.size() < 2 || !drug.contains(allergen.core)) return false;
+    if (allergen.size() < 2 || !drug.contains(allergen)) return false;
     for (const int c : drugClasses) {
-        if (allergen.classes.contains(c)) continue;
+        if (allergenClasses.contains(c)) continue;
         for (const QString &fragment : classes.classes()[c].fragments) {
-            if (fragment.size() > allergen.core.size() && fragment.contains(allergen.core) &&
+            if (fragment.size() > allergen.size() && fragment.contains(allergen) &&
                 drug.contains(fragment))
                 return false;
         }
@@ -107,11 +108,73 @@ bool namedDirectly(const Allergen &allergen, const QString &drug, const ClassInd
     return true;
 }
 
-QString classReason(const DrugClass &shared, const Allergen &allergen, const QString &drug) {
+QString classReason(const DrugClass &shared, const QString &allergenName, const QString &drug) {
     if (shared.isCategory()) return QStringLiteral("属") + shared.name;
     // One herb under two names: 栝楼根即天花粉, 天花粉即栝楼根.
     return QStringLiteral("即") +
-           (comparable(drug).contains(comparable(shared.name)) ? allergen.name : shared.name);
+           (comparable(drug).contains(comparable(shared.name)) ? allergenName : shared.name);
+}
+
+// One name a side of the check goes by: the drug's or the allergen's own, or
+// an ingredient of the product it names.
+struct Name {
+    QString key;                             // comparable
+    ClassIndexes classes;                    // its classes
+    const Ingredient *ingredient = nullptr;  // null for the own name
+};
+
+QList<Name> drugNames(const QString &drug, const QList<Ingredient> &ingredients,
+                      const DrugClasses &classes) {
+    QList<Name> names{{drug, classes.classesOfDrug(drug), nullptr}};
+    for (const Ingredient &i : ingredients) names.append({i.key, classes.classesOfDrug(i.key), &i});
+    return names;
+}
+
+QList<Name> allergenNames(const Allergen &allergen) {
+    QList<Name> names{{allergen.core, allergen.classes, nullptr}};
+    for (qsizetype i = 0; i < allergen.ingredients.size(); ++i)
+        names.append({allergen.ingredients[i].key, allergen.ingredientClasses.value(i),
+                      &allergen.ingredients[i]});
+    return names;
+}
+
+// "即布洛芬" for a brand, "含对乙酰氨基酚" for a compound.
+QString holding(const Ingredient &i) {
+    return (i.otherName ? QStringLiteral("即") : QStringLiteral("含")) + i.name;
+}
+
+// Why a drug matches an allergen, by the names that met (see Finding::reason).
+QString matchReason(const Allergen &allergen, const Name &side, const QString &drugName,
+                    const Name &entry, int shared, bool direct, const DrugClasses &classes) {
+    const DrugClass *sharedClass = shared >= 0 ? &classes.classes()[shared] : nullptr;
+    if (!side.ingredient) {
+        if (!entry.ingredient) {
+            if (sharedClass && (sharedClass->isCategory() || !direct))
+                return classReason(*sharedClass, allergen.name, drugName);
+            if (comparable(withoutDosageForm(drugName)) != allergen.core)
+                return QStringLiteral("含") + allergen.name;
+            return QString();
+        }
+        if (direct) return holding(*entry.ingredient);
+        return holding(*entry.ingredient) + u'，' +
+               classReason(*sharedClass, allergen.name, entry.ingredient->name);
+    }
+    const Ingredient &held = *side.ingredient;
+    if (direct) {
+        // 感冒灵颗粒含对乙酰氨基酚（即扑热息痛）.
+        if (held.otherName && entry.ingredient && !entry.ingredient->otherName)
+            return QStringLiteral("含%1（即%2）").arg(held.name, allergen.text);
+        const bool bothOtherNames =
+            held.otherName && (!entry.ingredient || entry.ingredient->otherName);
+        return QStringLiteral("与%1%2%3")
+            .arg(allergen.text, bothOtherNames ? QStringLiteral("同为") : QStringLiteral("同含"),
+                 held.name);
+    }
+    const QString ofAllergen =
+        allergen.text + (held.otherName ? QStringLiteral("（即%1）").arg(held.name)
+                                        : QStringLiteral("所含%1").arg(held.name));
+    return (entry.ingredient ? holding(*entry.ingredient) + u'，' : QString()) +
+           QStringLiteral("属%1，与%2同类").arg(sharedClass->name, ofAllergen);
 }
 
 }  // namespace
@@ -119,9 +182,30 @@ QString classReason(const DrugClass &shared, const Allergen &allergen, const QSt
 QList<Allergen> readAllergens(const QString &allergenText, const DrugClasses &classes) {
     QList<Allergen> allergens;
     // After the normalisation full-width signs are ASCII: ，；（）：／｜ need
-    // no place of their own.
-    const QStringList pieces =
-        splitAt(allergenText.normalized(QString::NormalizationForm_KC), u"、,;/|()[]【】。:");
+    // no place of their own. Blanks separate too, but not inside a name.
+    QString text = simplifiedChinese(allergenText.normalized(QString::NormalizationForm_KC));
+    for (const QChar separator : QStringView(u"、,;/|()[]【】。:")) text.replace(separator, u'\n');
+    QStringList pieces;
+    for (const QString &part : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList words = splitAt(part, {});
+        const auto knownName = [&](const QString &joined) {
+            return classes.knows(comparable(withoutDosageForm(cleaned(joined))));
+        };
+        for (qsizetype i = 0; i < words.size();) {
+            qsizetype end = -1;
+            for (qsizetype j = words.size(); j >= i + 2 && end < 0; --j)
+                if (knownName(words.mid(i, j - i).join(QString()))) end = j;
+            // "阿 莫 西 林": single characters a blank apart are one name.
+            if (end < 0 && words[i].size() == 1 && i + 1 < words.size() &&
+                words[i + 1].size() == 1) {
+                end = i + 1;
+                while (end < words.size() && words[end].size() == 1) ++end;
+            }
+            if (end < 0) end = i + 1;
+            pieces.append(words.mid(i, end - i).join(QString()));
+            i = end;
+        }
+    }
     for (const QString &piece : pieces) {
         Allergen allergen;
         allergen.text = cleaned(piece);
@@ -132,6 +216,9 @@ QList<Allergen> readAllergens(const QString &allergenText, const DrugClasses &cl
                                        [&](const Allergen &a) { return a.core == allergen.core; });
         if (known) continue;
         allergen.classes = classes.classesOfAllergen(comparable(allergen.text));
+        allergen.ingredients = classes.ingredientsOf(comparable(allergen.text));
+        for (const Ingredient &i : allergen.ingredients)
+            allergen.ingredientClasses.append(classes.classesOfAllergen(i.key));
         allergens.append(allergen);
     }
     return allergens;
@@ -144,34 +231,57 @@ Finding checkDrug(const QList<Allergen> &allergens, const QString &drugName,
     if (allergens.isEmpty()) return found;
     const QString drug = comparable(drugName);
     if (drug.isEmpty()) return found;
-    const ClassIndexes drugClasses = classes.classesOfDrug(drug);
+    const QList<Ingredient> ingredients = classes.ingredientsOf(drug);
+    const QList<Name> entries = drugNames(drug, ingredients, classes);
 
-    for (const Allergen &allergen : allergens) {
-        const auto shared = std::find_if(drugClasses.cbegin(), drugClasses.cend(),
-                                         [&](int c) { return allergen.classes.contains(c); });
-        const bool direct = namedDirectly(allergen, drug, drugClasses, classes);
-        if (shared == drugClasses.cend() && !direct) continue;
-        found.risk = Risk::Match;
-        found.allergen = allergen.text;
-        if (shared != drugClasses.cend() && (classes.classes()[*shared].isCategory() || !direct))
-            found.reason = classReason(classes.classes()[*shared], allergen, drugName);
-        else if (comparable(withoutDosageForm(drugName)) != allergen.core)
-            found.reason = QStringLiteral("含") + allergen.name;
-        return found;
+    // The drug's own name against the allergen's own first; then a name met
+    // anywhere (芬必得 is 布洛芬) before a class met through an ingredient.
+    enum class Pass { OwnNames, ByName, ByClass };
+    for (const Pass pass : {Pass::OwnNames, Pass::ByName, Pass::ByClass}) {
+        for (const Allergen &allergen : allergens) {
+            for (const Name &side : allergenNames(allergen)) {
+                for (const Name &entry : entries) {
+                    if (pass == Pass::OwnNames && (side.ingredient || entry.ingredient)) continue;
+                    const auto shared =
+                        std::find_if(entry.classes.cbegin(), entry.classes.cend(),
+                                     [&](int c) { return side.classes.contains(c); });
+                    const bool byClass = shared != entry.classes.cend();
+                    const bool direct =
+                        namedDirectly(side.key, side.classes, entry.key, entry.classes, classes);
+                    if (pass == Pass::ByName    ? !direct
+                        : pass == Pass::ByClass ? !byClass
+                                                : !direct && !byClass)
+                        continue;
+                    found.risk = Risk::Match;
+                    found.allergen = allergen.text;
+                    found.reason = matchReason(allergen, side, drugName, entry,
+                                               byClass ? *shared : -1, direct, classes);
+                    return found;
+                }
+            }
+        }
     }
 
     for (const Allergen &allergen : allergens) {
-        for (const int drugClass : drugClasses) {
-            for (const int allergenClass : allergen.classes) {
-                if (!classes.crossReactive(drugClass, allergenClass)) continue;
-                const DrugClass &own = classes.classes()[drugClass];
-                found.risk = Risk::Caution;
-                found.allergen = allergen.text;
-                found.reason = (own.isCategory() ? QStringLiteral("属%1，与").arg(own.name)
-                                                 : QStringLiteral("与")) +
-                               classes.classes()[allergenClass].name +
-                               QStringLiteral("可能交叉过敏");
-                return found;
+        for (const Name &side : allergenNames(allergen)) {
+            for (const Name &entry : entries) {
+                for (const int drugClass : entry.classes) {
+                    for (const int allergenClass : side.classes) {
+                        if (!classes.crossReactive(drugClass, allergenClass)) continue;
+                        const DrugClass &own = classes.classes()[drugClass];
+                        found.risk = Risk::Caution;
+                        found.allergen = allergen.text;
+                        found.reason =
+                            (entry.ingredient ? holding(*entry.ingredient) + u'，' : QString()) +
+                            (own.isCategory() ? QStringLiteral("属%1，与").arg(own.name)
+                                              : QStringLiteral("与")) +
+                            classes.classes()[allergenClass].name + QStringLiteral("可能交叉过敏");
+                        if (side.ingredient)
+                            found.reason += QStringLiteral("（%1%2）")
+                                                .arg(allergen.text, holding(*side.ingredient));
+                        return found;
+                    }
+                }
             }
         }
     }

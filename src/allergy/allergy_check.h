@@ -21,12 +21,18 @@ struct Allergen {
     QString name;          // without a dosage form: 双黄连 of "双黄连口服液"
     QString core;          // the name in comparable form: what a drug name must contain
     ClassIndexes classes;  // the classes it names
+    // When it names a product the dictionary knows (芬必得, 感冒灵): the drug
+    // it is or the ingredients it holds, with the classes each belongs to.
+    QList<Ingredient> ingredients;
+    QList<ClassIndexes> ingredientClasses;
 };
 
 // Splits an allergen text (as typed into 过敏源) into its allergens. The
-// separators are 、，, ; ； and blanks (brackets and slashes as well); the
-// noise around a name goes ("过敏", "皮试阳性", a trailing "类"); an empty
-// text and "无" give none.
+// separators are 、，, ; ； and blanks (brackets and slashes as well); blanks
+// inside a name the dictionary knows, or between single characters, are not
+// ("青 霉 素" is one allergen). Traditional characters are read as simplified;
+// the noise around a name goes ("过敏", "皮试阳性", a trailing "类"); an
+// empty text and "无" give none.
 QList<Allergen> readAllergens(const QString &allergenText,
                               const DrugClasses &classes = shippedClasses());
 
@@ -35,13 +41,17 @@ struct Finding {
     QString allergen;  // Allergen::text of the allergen concerned
     QString drug;      // the drug name as given
     // Why, in the words that follow the drug's name: "属青霉素类",
-    // "含甘草", "即天花粉"; empty when the drug is what the allergen names
-    // (维生素C片 for 维生素C). For a caution "属头孢菌素类，与青霉素类可能交叉过敏".
+    // "含甘草", "即天花粉", "即布洛芬", "含对乙酰氨基酚，属解热镇痛药",
+    // "与感冒灵同含对乙酰氨基酚"; empty when the drug is what the allergen
+    // names (维生素C片 for 维生素C). For a caution "属头孢菌素类，与青霉素类可
+    // 能交叉过敏".
     QString reason;
 };
 
 // The check: the strongest finding over the patient's allergens (the first
-// allergen that gives it).
+// allergen that gives it). A drug is matched by its own name and by the
+// ingredients of the products it names (氨咖黄敏 holds 对乙酰氨基酚; 芬必得 is
+// 布洛芬); an allergen that names a product, by that product's ingredients.
 Finding checkDrug(const QList<Allergen> &allergens, const QString &drugName,
                   const DrugClasses &classes = shippedClasses());
 Finding checkDrug(const QString &allergenText, const QString &drugName,

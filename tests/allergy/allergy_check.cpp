@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -47,6 +48,7 @@ class AllergyCheckTest : public QObject {
     void clinicFileExtendsTheDictionary();
     void clinicFileInGbk();
     void timing();
+    void heldOutTable();
 };
 
 void AllergyCheckTest::matching_data() {
@@ -156,6 +158,65 @@ void AllergyCheckTest::matching_data() {
     QTest::newRow("ester, amide anaesthetic")
         << u"普鲁卡因"_s << u"利多卡因注射液"_s << Risk::None << QString();
 
+    // Compound products: a drug matches by its ingredients, an allergen that
+    // names a product by the product's.
+    QTest::newRow("ingredient of a compound")
+        << u"对乙酰氨基酚"_s << u"氨咖黄敏胶囊"_s << Risk::Match << u"对乙酰氨基酚"_s;
+    QTest::newRow("class through an ingredient")
+        << u"阿司匹林"_s << u"感冒灵颗粒"_s << Risk::Match << u"阿司匹林"_s;
+    QTest::newRow("compound as the allergen")
+        << u"感冒灵"_s << u"对乙酰氨基酚片"_s << Risk::Match << u"感冒灵"_s;
+    QTest::newRow("compound allergen, compound drug")
+        << u"复方甘草片"_s << u"复方樟脑酊"_s << Risk::Match << u"复方甘草片"_s;
+    QTest::newRow("the longer product name counts")
+        << u"伪麻黄碱"_s << u"泰诺林"_s << Risk::None << QString();
+    QTest::newRow("a product's name inside another's")
+        << u"阿片"_s << u"复方甘草酸苷片"_s << Risk::None << QString();
+    QTest::newRow("pollen, a compound with 天花粉")
+        << u"花粉"_s << u"消渴丸"_s << Risk::None << QString();
+    QTest::newRow("no ingredient shared")
+        << u"青霉素"_s << u"复方氨酚烷胺片"_s << Risk::None << QString();
+
+    // Brand and common names, both ways.
+    QTest::newRow("brand drug") << u"布洛芬"_s << u"美林"_s << Risk::Match << u"布洛芬"_s;
+    QTest::newRow("brand allergen")
+        << u"泰诺林"_s << u"对乙酰氨基酚片"_s << Risk::Match << u"泰诺林"_s;
+    QTest::newRow("common name, class")
+        << u"灭滴灵"_s << u"替硝唑片"_s << Risk::Match << u"灭滴灵"_s;
+    QTest::newRow("brand of a class") << u"青霉素"_s << u"阿莫仙"_s << Risk::Match << u"青霉素"_s;
+    QTest::newRow("brand, cross-reactive")
+        << u"青霉素"_s << u"西力欣"_s << Risk::Caution << u"青霉素"_s;
+    QTest::newRow("brands sharing a word") << u"病毒唑"_s << u"病毒灵"_s << Risk::None << QString();
+
+    // Classes the dictionary lacked, and names that only look alike.
+    QTest::newRow("nitroimidazoles")
+        << u"甲硝唑"_s << u"奥硝唑分散片"_s << Risk::Match << u"甲硝唑"_s;
+    QTest::newRow("lincosamides") << u"林可霉素"_s << u"盐酸克林霉素胶囊"_s << Risk::Match
+                                  << u"林可霉素"_s;
+    QTest::newRow("an azole of another kind")
+        << u"甲硝唑"_s << u"奥美拉唑肠溶胶囊"_s << Risk::None << QString();
+    QTest::newRow("lincosamide, macrolide")
+        << u"克林霉素"_s << u"克拉霉素"_s << Risk::None << QString();
+    QTest::newRow("sulfa, loop diuretic")
+        << u"磺胺"_s << u"呋塞米片"_s << Risk::Caution << u"磺胺"_s;
+    QTest::newRow("sulfonylurea, glitazone")
+        << u"格列本脲"_s << u"盐酸吡格列酮片"_s << Risk::None << QString();
+
+    // Spellings: traditional characters, blanks inside a name, variants.
+    QTest::newRow("traditional allergen")
+        << u"青黴素過敏"_s << u"阿莫西林胶囊"_s << Risk::Match << u"青霉素"_s;
+    QTest::newRow("traditional drug") << u"头孢"_s << u"頭孢氨苄膠囊"_s << Risk::Match << u"头孢"_s;
+    QTest::newRow("blanks inside the allergen")
+        << u"青 霉 素"_s << u"阿莫西林胶囊"_s << Risk::Match << u"青霉素"_s;
+    QTest::newRow("blanks inside the drug")
+        << u"甲硝唑"_s << u"甲 硝 唑 片"_s << Risk::Match << u"甲硝唑"_s;
+    QTest::newRow("variant") << u"阿斯匹林"_s << u"阿司匹林肠溶片"_s << Risk::Match
+                             << u"阿斯匹林"_s;
+    QTest::newRow("variant inside a compound")
+        << u"阿司匹林"_s << u"复方阿斯匹林片"_s << Risk::Match << u"阿司匹林"_s;
+    QTest::newRow("older character")
+        << u"氨基糖甙类"_s << u"庆大霉素注射液"_s << Risk::Match << u"氨基糖苷"_s;
+
     // Nothing to check against.
     QTest::newRow("empty") << QString() << u"阿莫西林胶囊"_s << Risk::None << QString();
     QTest::newRow("无") << u"无"_s << u"阿莫西林胶囊"_s << Risk::None << QString();
@@ -185,6 +246,11 @@ void AllergyCheckTest::allergenTexts_data() {
                        u"红霉素"_s, u"碘"_s,   u"布洛芬"_s, u"甘草"_s};
     QTest::newRow("noise and repeats") << u"青霉素皮试阳性、青霉素类过敏反应、无、磺胺类药物"_s
                                        << QStringList{u"青霉素"_s, u"磺胺"_s};
+    QTest::newRow("blanks inside names")
+        << u"青 霉 素、头 孢 类，碘 布洛芬；阿 莫 西 林"_s
+        << QStringList{u"青霉素"_s, u"头孢"_s, u"碘"_s, u"布洛芬"_s, u"阿莫西林"_s};
+    QTest::newRow("traditional") << u"青黴素過敏、磺胺類藥物"_s
+                                 << QStringList{u"青霉素"_s, u"磺胺"_s};
     QTest::newRow("nothing") << u"无"_s << QStringList{};
     QTest::newRow("empty") << QString() << QStringList{};
 }
@@ -217,6 +283,25 @@ void AllergyCheckTest::wording() {
              u"注意：患者对青霉素过敏，头孢克肟属头孢菌素类，与青霉素类可能交叉过敏。"_s);
     QCOMPARE(allergy::cautionNote(check(u"全蝎"_s, u"蜈蚣"_s)),
              u"注意：患者对全蝎过敏，蜈蚣与全蝎可能交叉过敏。"_s);
+    // Through a product's ingredients and other names.
+    QCOMPARE(allergy::addQuestion(check(u"布洛芬"_s, u"芬必得"_s)),
+             u"患者对布洛芬过敏，芬必得即布洛芬，确定要添加吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"阿司匹林"_s, u"感冒灵颗粒"_s)),
+             u"患者对阿司匹林过敏，感冒灵颗粒含对乙酰氨基酚，属解热镇痛药，确定要添加吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"芬必得"_s, u"布洛芬缓释胶囊"_s)),
+             u"患者对芬必得过敏，布洛芬缓释胶囊与芬必得同为布洛芬，确定要添加吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"扑热息痛"_s, u"氨咖黄敏胶囊"_s)),
+             u"患者对扑热息痛过敏，氨咖黄敏胶囊含对乙酰氨基酚（即扑热息痛），确定要添加吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"去痛片"_s, u"感冒灵颗粒"_s)),
+             u"患者对去痛片过敏，感冒灵颗粒与去痛片同含咖啡因，确定要添加吗？"_s);
+    QCOMPARE(allergy::addQuestion(check(u"感冒灵"_s, u"双氯芬酸钠缓释片"_s)),
+             u"患者对感冒灵过敏，双氯芬酸钠缓释片属解热镇痛药，与感冒灵所含对乙酰氨基酚同类，"
+             u"确定要添加吗？"_s);
+    QCOMPARE(allergy::cautionNote(check(u"青霉素"_s, u"西力欣"_s)),
+             u"注意：患者对青霉素过敏，西力欣即头孢呋辛，属头孢菌素类，与青霉素类可能交叉过敏。"_s);
+    QCOMPARE(allergy::cautionNote(check(u"速尿"_s, u"格列本脲片"_s)),
+             u"注意：患者对速尿过敏，格列本脲片属磺酰脲类，与含磺酰胺利尿药可能交叉过敏"
+             u"（速尿即呋塞米）。"_s);
     QCOMPARE(allergy::saveQuestion({amoxicillin, check(u"磺胺"_s, u"复方新诺明片"_s)}),
              u"患者对青霉素、磺胺过敏，处方中有以下药品：\n"
              u"阿莫西林胶囊属青霉素类\n复方新诺明片属磺胺类\n确定要保存吗？"_s);
@@ -228,16 +313,19 @@ void AllergyCheckTest::shippedDictionaryReadsCleanly() {
     QStringList problems;
     const allergy::DrugClasses classes = allergy::loadDrugClasses(QString(), &problems);
     QCOMPARE(problems, QStringList{});
-    for (const QString &name :
-         {u"青霉素类"_s, u"头孢菌素类"_s, u"磺胺类"_s, u"大环内酯类"_s, u"喹诺酮类"_s,
-          u"四环素类"_s, u"氨基糖苷类"_s, u"解热镇痛药"_s, u"NSAIDs"_s, u"碘造影剂"_s})
+    for (const QString &name : {u"青霉素类"_s, u"头孢菌素类"_s, u"磺胺类"_s, u"大环内酯类"_s,
+                                u"喹诺酮类"_s, u"四环素类"_s, u"氨基糖苷类"_s, u"解热镇痛药"_s,
+                                u"NSAIDs"_s, u"碘造影剂"_s, u"硝基咪唑类"_s, u"林可酰胺类"_s})
         QVERIFY2(classes.find(name) >= 0, qPrintable(name));
     // The readable copy in the source tree is the one compiled in.
     QFile source(qEnvironmentVariable("CLINIC_SOURCE_DIR") + u"/src/allergy/drug_classes.txt"_s);
     QFile compiled(u":/allergy/drug_classes.txt"_s);
     QVERIFY(source.open(QIODevice::ReadOnly));
     QVERIFY(compiled.open(QIODevice::ReadOnly));
-    QCOMPARE(compiled.readAll(), source.readAll());
+    const QByteArray text = source.readAll();
+    QCOMPARE(compiled.readAll(), text);
+    // It is read without the transliterator, so it must be simplified already.
+    QCOMPARE(allergy::simplifiedChinese(QString::fromUtf8(text)), QString::fromUtf8(text));
 }
 
 // The clinic's 药物类别.txt beside the database adds a class, adds a
@@ -249,24 +337,37 @@ void AllergyCheckTest::clinicFileExtendsTheDictionary() {
     writeFile(allergy::clinicClassesFile(),
               u"# 本院补充\n"
               u"[药物类别]\n"
-              u"青霉素类 阿莫仙\n"
+              u"青霉素类 益萨林\n"
               u"抗真菌药/唑类 康唑\n"
               u"[交叉过敏]\n"
               u"抗真菌药 四环素类\n"
               u"抗真菌药 没有这类\n"
-              u"[别的]\n"_s.toUtf8());
+              u"[别的]\n"
+              u"[复方制剂]\n"
+              u"本院感冒散/感冒散 对乙酰氨基酚、氯苯那敏\n"
+              u"本院空方\n"
+              u"[别名]\n"
+              u"布洛芬 本院止痛片\n"_s.toUtf8());
     QStringList problems;
     const allergy::DrugClasses classes =
         allergy::loadDrugClasses(allergy::clinicClassesFile(), &problems);
     QCOMPARE(
         problems,
-        (QStringList{u"药物类别.txt第7行：没有名为“没有这类”的类别，此类别未计入交叉过敏。"_s,
-                     u"药物类别.txt第8行：不认识的段落“[别的]”，应为[药物类别]或[交叉过敏]。"_s}));
-    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"阿莫仙胶囊"_s, classes).risk, Risk::Match);
+        (QStringList{
+            u"药物类别.txt第7行：没有名为“没有这类”的类别，此类别未计入交叉过敏。"_s,
+            u"药物类别.txt第8行：不认识的段落“[别的]”，应为[药物类别]、[复方制剂]、[别名]、[交叉过敏]之一。"_s,
+            u"药物类别.txt第11行：复方制剂“本院空方”没有写成分，未使用。"_s}));
+    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"益萨林胶囊"_s, classes).risk, Risk::Match);
     QCOMPARE(allergy::checkDrug(u"唑类"_s, u"氟康唑胶囊"_s, classes).risk, Risk::Match);
     QCOMPARE(allergy::checkDrug(u"酮康唑"_s, u"米诺环素"_s, classes).risk, Risk::Caution);
+    QCOMPARE(allergy::checkDrug(u"氯苯那敏"_s, u"本院感冒散"_s, classes).risk, Risk::Match);
+    QCOMPARE(allergy::checkDrug(u"阿司匹林"_s, u"感冒散"_s, classes).risk, Risk::Match);
+    QCOMPARE(allergy::checkDrug(u"布洛芬"_s, u"本院止痛片"_s, classes).risk, Risk::Match);
+    QCOMPARE(allergy::checkDrug(u"本院止痛片"_s, u"布洛芬缓释胶囊"_s, classes).risk, Risk::Match);
     // Without the file, none of it.
-    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"阿莫仙胶囊"_s, compiledIn()).risk, Risk::None);
+    QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"益萨林胶囊"_s, compiledIn()).risk, Risk::None);
+    QCOMPARE(allergy::checkDrug(u"氯苯那敏"_s, u"本院感冒散"_s, compiledIn()).risk, Risk::None);
+    QCOMPARE(allergy::checkDrug(u"布洛芬"_s, u"本院止痛片"_s, compiledIn()).risk, Risk::None);
 }
 
 // Saved from Notepad on a Chinese Windows, the file is GBK.
@@ -328,6 +429,47 @@ void AllergyCheckTest::timing() {
         checks[checks.size() / 2] / 1e6, checks.last() / 1e6);
     QVERIFY2(firstRead < 10'000'000, "the dictionary took 10 ms or more to read");
     QVERIFY2(checks[checks.size() / 2] < 1'000'000, "a 20-line check took 1 ms or more");
+}
+
+// The table of pairs kept apart from the dictionary (held_out_pairs.txt,
+// written before the dictionary was extended): the share of exact outcomes,
+// and not one question where the table says a note or nothing.
+void AllergyCheckTest::heldOutTable() {
+    QFile file(qEnvironmentVariable("CLINIC_SOURCE_DIR") + u"/tests/allergy/held_out_pairs.txt"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QHash<QString, Risk> outcomes = {
+        {u"询问"_s, Risk::Match}, {u"提醒"_s, Risk::Caution}, {u"无"_s, Risk::None}};
+    const auto outcomeName = [&](Risk risk) { return outcomes.key(risk); };
+    int pairs = 0, exact = 0, falseQuestions = 0, missed = 0;
+    QStringList wrong;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        const QStringList cells = line.split(u'|');
+        QVERIFY2(cells.size() == 3 && outcomes.contains(cells[2].trimmed()),
+                 qPrintable(u"第%1行：%2"_s.arg(i + 1).arg(line)));
+        const Risk expected = outcomes.value(cells[2].trimmed());
+        const allergy::Finding found =
+            allergy::checkDrug(cells[0].trimmed(), cells[1].trimmed(), compiledIn());
+        ++pairs;
+        if (found.risk == expected) {
+            ++exact;
+            continue;
+        }
+        if (found.risk == Risk::Match) ++falseQuestions;
+        if (expected == Risk::Match) ++missed;
+        wrong << u"  %1 | %2：应为%3，得%4"_s.arg(cells[0].trimmed(), cells[1].trimmed(),
+                                                  outcomeName(expected), outcomeName(found.risk));
+    }
+    qInfo(
+        "held-out pairs: %d, exact %d (%.1f%%), questions where none belongs %d, "
+        "questions missed %d",
+        pairs, exact, 100.0 * exact / pairs, falseQuestions, missed);
+    if (!wrong.isEmpty()) qInfo("%s", qPrintable(wrong.join(u'\n')));
+    QVERIFY(pairs >= 120);
+    QCOMPARE(falseQuestions, 0);
+    QVERIFY2(exact * 100 >= pairs * 97, "fewer than 97% of the held-out pairs exact");
 }
 
 QTEST_GUILESS_MAIN(AllergyCheckTest)

@@ -75,6 +75,7 @@ class AllergyAtReceptionTest : public ReceptionTestCase {
     void templateLinesAskedOnceAtSave();
     void overrideConfirmedAtAddIsRecordedOnce();
     void overridesLandWithTheVisitOrNotAtAll();
+    void compoundsAndOtherNames();
 
   private:
     // Binds the patient by typing the name, as the doctor does.
@@ -327,6 +328,53 @@ void AllergyAtReceptionTest::overridesLandWithTheVisitOrNotAtAll() {
     QCOMPARE(confirmations(),
              QStringList{QString::number(result.visitId) + u"|"_s + QString::number(patient_) +
                          u"|青霉素|阿莫西林胶囊|2024-06-15 09:58:00|admin"_s});
+}
+
+// A patient whose register says 扑热息痛 (对乙酰氨基酚 by its common name):
+// the cold remedy that holds it and its brand each ask once, a remedy of the
+// same class asks, a drug without it asks nothing; both confirmations are
+// recorded with the visit. An allergen typed in traditional characters
+// counts as written in simplified.
+void AllergyAtReceptionTest::compoundsAndOtherNames() {
+    addPatient(u"张三"_s, u"有"_s, u"扑热息痛"_s);
+    const qint64 coldRemedy = pagetest::addWestern(u"感冒灵颗粒"_s, u"9.8"_s, u"GMLKL"_s);
+    const qint64 brand = pagetest::addWestern(u"泰诺林"_s, u"15"_s, u"TNL"_s);
+    const qint64 loratadine = pagetest::addWestern(u"氯雷他定片"_s, u"6"_s, u"LLTDP"_s);
+    ReceptionWindow w;
+    w.show();
+    bind(w, u"张三"_s);
+    auto *page = w.findChild<WesternPage *>();
+
+    addWestern(w, loratadine);
+    addWestern(w, amoxicillin_);
+    QCOMPARE(notices_->notices.size(), 0);
+    notices_->answers = {true, true};
+    addWestern(w, coldRemedy);
+    QCOMPARE(notices_->lastText(),
+             u"患者对扑热息痛过敏，感冒灵颗粒含对乙酰氨基酚（即扑热息痛），确定要添加吗？"_s);
+    addWestern(w, brand);
+    QCOMPARE(notices_->lastText(),
+             u"患者对扑热息痛过敏，泰诺林与扑热息痛同为对乙酰氨基酚，确定要添加吗？"_s);
+    addWestern(w, brand);
+    QCOMPARE(notices_->notices.size(), 2);
+    QCOMPARE(page->lines().size(), 5);
+
+    setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(11, 0)));
+    save(w);
+    QCOMPARE(notices_->notices.size(), 3);
+    QCOMPARE(notices_->lastText(), visit_saving::kSavedText);
+    const QString rows = rawSql(databasePath(), u"select count(*) from 过敏确认"_s).value(0);
+    QCOMPARE(rows, u"2"_s);
+    QCOMPARE(rawSql(databasePath(), u"select 药品 from 过敏确认 order by QRID"_s),
+             (QStringList{u"感冒灵颗粒"_s, u"泰诺林"_s}));
+
+    // The next patient: allergic to 青黴素, typed so.
+    addPatient(u"陈五"_s, u"有"_s, QString());
+    bind(w, u"陈五"_s);
+    typeText(w.编辑框过敏源, u"青黴素"_s);
+    notices_->answers = {false};
+    addWestern(w, amoxicillin_);
+    QCOMPARE(notices_->lastText(), kAmoxicillinQuestion);
 }
 
 QTEST_MAIN(AllergyAtReceptionTest)
