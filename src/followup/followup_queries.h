@@ -25,8 +25,10 @@ namespace followup {
 // The register's patients with either disease, each with a column 匹配 that
 // is 1 when 姓名||拼音简码 matches the search as the register searches it.
 QString chronicPatientsSql(const QString &search);
-// The measured visits of those patients, not deleted, in the order they were
-// saved for each patient.
+// The visits of those patients that may bear on their diseases (a vital
+// sign, or a complaint or symptoms that may name a danger sign), not deleted,
+// in the order they were saved for each patient, each with the number of its
+// signs the program filled in (血压填补, 心率填补, 体温填补).
 QString measuredVisitsSql();
 // One patient's register row and measured visits.
 QString patientSql(qint64 hid);
