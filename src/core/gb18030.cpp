@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <QStringDecoder>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -130,6 +131,14 @@ QByteArray encode(const QString &text) {
     if (U_FAILURE(status)) return {};
     result.truncate(n);
     return result;
+}
+
+QString decodeTextFile(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) return decode(bytes);
+    if (text.startsWith(QChar(0xfeff))) text.remove(0, 1);
+    return text;
 }
 
 }  // namespace gb18030

@@ -16,6 +16,11 @@ inline QString decode(const QByteArray &bytes) {
 // its unit) is built in one piece instead of two texts and their sum.
 void appendDecoded(QString &to, const char *bytes, qsizetype length);
 
+// The text of a file a person may have saved in either encoding (Notepad on
+// a Chinese Windows writes GBK): UTF-8 when the bytes are valid UTF-8 (a
+// leading byte-order mark dropped), GB18030 otherwise.
+QString decodeTextFile(const QByteArray &bytes);
+
 // The character of one two-byte GBK code, or 0 when the pair is not one.
 char16_t twoByteCharacter(unsigned char lead, unsigned char trail);
 

@@ -13,12 +13,18 @@ struct ClinicProfile {
     QString clinicName;  // prefixes window captions and report headings
     QString doctorName;  // printed on prescriptions, stored as 医生
     QString userName;    // stored as 提交人 and 用户名
+    // Saving a visit fills an empty or implausible temperature, pulse,
+    // respiration and adult blood pressure with a value from the normal range
+    // (recorded as filled in, never as measured). A clinic may turn it off:
+    // an empty box then stays empty and an implausible value is refused.
+    bool fillInVitalSigns = true;
 };
 
 extern ClinicProfile clinicProfile;
 
 inline bool operator==(const ClinicProfile &a, const ClinicProfile &b) {
-    return a.clinicName == b.clinicName && a.doctorName == b.doctorName && a.userName == b.userName;
+    return a.clinicName == b.clinicName && a.doctorName == b.doctorName &&
+           a.userName == b.userName && a.fillInVitalSigns == b.fillInVitalSigns;
 }
 inline bool operator!=(const ClinicProfile &a, const ClinicProfile &b) {
     return !(a == b);

@@ -51,6 +51,15 @@ const AddedTable kAddedTables[] = {
     {u"库存设置",
      u"create table 库存设置 (YID integer primary key, 库存下限 numeric, "
      u"预警天数 integer default 90);"},
+    // A vital sign of a visit that the program filled in at the save (an
+    // empty or implausible box given a value from the normal range): one row
+    // per sign, written with the visit. Such a value is no measurement; a
+    // visit without rows here had every value typed (or was saved before
+    // this table existed, and counts as measured).
+    {u"体征填补",
+     u"create table 体征填补 (TBID integer primary key autoincrement, JZID integer, "
+     u"体征 text, 填入值 text, 填补时间 text, 用户名 text);"
+     u"create index 体征填补_JZID on 体征填补 (JZID);"},
 };
 
 QSet<QString> existingTables(sqlite3 *db) {

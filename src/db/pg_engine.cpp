@@ -3,10 +3,9 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
-#include <algorithm>
-
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "core/text.h"
 #include "db/pg_engine_catalog.h"
@@ -260,13 +259,18 @@ bool PgEngine::prepareConnection() {
     std::shared_ptr<Catalog> catalog;
     if (!readCatalog(&catalog)) return false;
     const QStringList ours = serverTableNames();
-    auto holdsOurs = [&] {
-        for (const QString &table : ours)
-            if (!catalog->tables.contains(table.toCaseFolded())) return false;
-        return true;
+    auto lacking = [&](const QStringList &tables) {
+        QStringList missing;
+        for (const QString &table : tables)
+            if (!catalog->tables.contains(table.toCaseFolded())) missing << table;
+        return missing;
     };
+    auto holdsOurs = [&] { return lacking(ours).isEmpty(); };
+    // A clinic's database made before a table was added to the program holds
+    // the eight tables of the file: it gains the added ones it lacks.
+    auto isClinics = [&] { return lacking(originalTableNames()).isEmpty(); };
     if (!holdsOurs()) {
-        if (!catalog->tables.isEmpty()) {
+        if (!catalog->tables.isEmpty() && !isClinics()) {
             failureDetail_ = QString::fromUtf8(PQdb(connection_));
             return fail(
                 Failure::ForeignDatabase,
@@ -279,8 +283,10 @@ bool PgEngine::prepareConnection() {
         if (!gotLock) return fail(Failure::Other, QStringLiteral("schema lock"));
         bool made = readCatalog(&catalog);
         QString error;
-        if (made && catalog->tables.isEmpty()) {
-            made = createServerSchema(connection_, &error);
+        if (made && (catalog->tables.isEmpty() || (isClinics() && !holdsOurs()))) {
+            made = catalog->tables.isEmpty()
+                       ? createServerSchema(connection_, &error)
+                       : createServerTables(connection_, lacking(ours), &error);
             if (!made) {
                 failureDetail_ = error;
                 fail(Failure::SchemaNotMade, QStringLiteral("schema: ") + error);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 
 #include "db/added_tables.h"
 
@@ -24,10 +25,8 @@ bool run(PGconn *connection, const QByteArray &sql, QString *error) {
     return done;
 }
 
-}  // namespace
-
-bool createServerSchema(PGconn *connection, QString *error) {
-    const QString script = serverSchemaScript();
+// Runs a script in one transaction; nothing of it stays when a part failed.
+bool runScript(PGconn *connection, const QString &script, QString *error) {
     if (script.isEmpty()) {
         if (error) *error = QStringLiteral("the schema script is missing from the program");
         return false;
@@ -49,13 +48,49 @@ bool createServerSchema(PGconn *connection, QString *error) {
     return run(connection, "commit", error);
 }
 
+}  // namespace
+
+bool createServerSchema(PGconn *connection, QString *error) {
+    return runScript(connection, serverSchemaScript(), error);
+}
+
+QString serverTablesScript(const QStringList &tables) {
+    // The tables stand before the functions, one statement each, and no
+    // comment there holds a semicolon once the comment lines are gone.
+    QString section =
+        serverSchemaScript().section(QStringLiteral("-- ---- What the program's SQL asks"), 0, 0);
+    QStringList lines = section.split(u'\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &l) { return l.trimmed().startsWith(u"--"); }),
+                lines.end());
+    QString script;
+    for (const QString &statement : lines.join(u'\n').split(u';')) {
+        const QStringList words = statement.simplified().split(u' ');
+        // create table NAME ( ... / create index INDEX on NAME ( ...
+        QString table;
+        if (words.size() > 3 && words[0] == u"create" && words[1] == u"table")
+            table = words[2];
+        else if (words.size() > 5 && words[0] == u"create" && words[1] == u"index" &&
+                 words[3] == u"on")
+            table = words[4];
+        if (!table.isEmpty() && tables.contains(table))
+            script += statement.trimmed() + QStringLiteral(";\n");
+    }
+    return script;
+}
+
+bool createServerTables(PGconn *connection, const QStringList &tables, QString *error) {
+    return runScript(connection, serverTablesScript(tables), error);
+}
+
 QStringList serverTableNames() {
-    QStringList names = {QStringLiteral("患者资料库"), QStringLiteral("接诊记录"),
-                         QStringLiteral("药品表"),     QStringLiteral("西药经验方"),
-                         QStringLiteral("中药经验方"), QStringLiteral("检查项目"),
-                         QStringLiteral("治疗项目"),   QStringLiteral("诊断名称")};
-    names << addedTableNames();
-    return names;
+    return originalTableNames() + addedTableNames();
+}
+
+QStringList originalTableNames() {
+    return {QStringLiteral("患者资料库"), QStringLiteral("接诊记录"),   QStringLiteral("药品表"),
+            QStringLiteral("西药经验方"), QStringLiteral("中药经验方"), QStringLiteral("检查项目"),
+            QStringLiteral("治疗项目"),   QStringLiteral("诊断名称")};
 }
 
 FileNumberForm fileNumberForm(const QString &table, const QString &column) {
@@ -102,7 +137,8 @@ const QHash<QString, QString> &keyColumnsByTable() {
         {QStringLiteral("过敏确认"), QStringLiteral("QRID")},
         {QStringLiteral("药品批次"), QStringLiteral("PCID")},
         {QStringLiteral("库存流水"), QStringLiteral("LSID")},
-        {QStringLiteral("库存设置"), QStringLiteral("YID")}};
+        {QStringLiteral("库存设置"), QStringLiteral("YID")},
+        {QStringLiteral("体征填补"), QStringLiteral("TBID")}};
     return keys;
 }
 

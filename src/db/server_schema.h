@@ -17,6 +17,16 @@ bool createServerSchema(PGconn *connection, QString *error);
 // The tables the script creates: the eight of the file, then the added ones.
 QStringList serverTableNames();
 
+// The eight tables of the file, which every clinic database holds.
+QStringList originalTableNames();
+
+// The statements of the script that make the given tables, each with its
+// indexes, in the script's order: what a database made before a table was
+// added to the program lacks.
+QString serverTablesScript(const QStringList &tables);
+// Runs them in one transaction, as createServerSchema runs the whole.
+bool createServerTables(PGconn *connection, const QStringList &tables, QString *error);
+
 // The script as compiled into the program.
 QString serverSchemaScript();
 

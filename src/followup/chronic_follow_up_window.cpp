@@ -159,8 +159,11 @@ void ChronicFollowUpWindow::runQuery() {
         标签糖尿病->clear();
     } else {
         const int year = clinicNow().date().year();
-        标签高血压->setText(figuresText(Disease::Hypertension, year, list_.hypertension));
-        标签糖尿病->setText(figuresText(Disease::Diabetes, year, list_.diabetes));
+        const QDate today = clinicNow().date();
+        标签高血压->setText(figuresText(Disease::Hypertension, year, list_.hypertension, today) +
+                            QStringLiteral("；") + lastYearText(year - 1, list_.hypertension));
+        标签糖尿病->setText(figuresText(Disease::Diabetes, year, list_.diabetes, today) +
+                            QStringLiteral("；") + lastYearText(year - 1, list_.diabetes));
     }
     loadedSearch_ = 编辑框查找->text();
     showRows();

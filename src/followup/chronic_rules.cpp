@@ -1,5 +1,13 @@
 #include "followup/chronic_rules.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "core/gb18030.h"
 #include "core/run_environment.h"
 #include "core/text.h"
 
@@ -58,6 +66,132 @@ Control classifyGlucose(const QString &glucose) {
     return classifyGlucose(leadingNumber(glucose));
 }
 
+namespace {
+
+// The dictionary of danger signs, read once.
+struct DangerDictionary {
+    // Per disease: each sign's spellings, the first one its name.
+    QHash<int, QList<QStringList>> signs;
+    QStringList negations, negationEnds;
+
+    void read(const QString &text) {
+        for (QString line : text.split(u'\n')) {
+            line = line.trimmed();
+            if (line.isEmpty() || line.startsWith(u'#')) continue;
+            const qsizetype colon = line.indexOf(QRegularExpression(QStringLiteral("[:：]")));
+            if (colon < 0) continue;
+            const QString head = line.left(colon).trimmed();
+            const QStringList items = line.mid(colon + 1).split(
+                QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            if (head == QStringLiteral("否定")) {
+                negations << items;
+            } else if (head == QStringLiteral("否定止于")) {
+                negationEnds << items;
+            } else {
+                for (const Disease d : {Disease::Hypertension, Disease::Diabetes}) {
+                    if (head != diseaseName(d)) continue;
+                    for (const QString &item : items) {
+                        const QStringList spellings = item.split(u'/', Qt::SkipEmptyParts);
+                        if (!spellings.isEmpty()) signs[int(d)] << spellings;
+                    }
+                }
+            }
+        }
+    }
+};
+
+const DangerDictionary &dangerDictionary() {
+    static const DangerDictionary dictionary = [] {
+        DangerDictionary d;
+        QFile shipped(QStringLiteral(":/followup/danger_signs.txt"));
+        if (shipped.open(QIODevice::ReadOnly)) d.read(QString::fromUtf8(shipped.readAll()));
+        QFile own(dangerSignsFilePath());
+        if (own.exists() && own.open(QIODevice::ReadOnly))
+            d.read(gb18030::decodeTextFile(own.readAll()));
+        return d;
+    }();
+    return dictionary;
+}
+
+bool isClauseEnd(QChar c) {
+    return QStringView(u"，,。；;！!？?\n\r").contains(c);
+}
+
+// Whether the word at position at stands under a negation: a negation word
+// before it in the same clause, with no word that ends the negation between.
+bool negated(const QString &text, qsizetype at, const DangerDictionary &d) {
+    qsizetype start = at;
+    while (start > 0 && !isClauseEnd(text[start - 1])) --start;
+    const QString before = text.mid(start, at - start);
+    qsizetype negationAt = -1;
+    for (const QString &word : d.negations) {
+        const qsizetype found = before.lastIndexOf(word);
+        if (found >= 0) negationAt = std::max(negationAt, found + word.size());
+    }
+    if (negationAt < 0) return false;
+    const QString between = before.mid(negationAt);
+    for (const QString &word : d.negationEnds)
+        if (between.contains(word)) return false;
+    return true;
+}
+
+bool measuredAndNotFilled(const QString &text, bool filled) {
+    return !filled && isMeasured(text);
+}
+
+}  // namespace
+
+QString dangerSignsFilePath() {
+    return QFileInfo(databasePath()).dir().filePath(QStringLiteral("危急症状.txt"));
+}
+
+QStringList dangerSigns(Disease disease, const QString &text) {
+    const DangerDictionary &d = dangerDictionary();
+    QStringList found;
+    for (const QStringList &spellings : d.signs.value(int(disease))) {
+        bool present = false;
+        for (const QString &spelling : spellings) {
+            for (qsizetype at = text.indexOf(spelling); at >= 0 && !present;
+                 at = text.indexOf(spelling, at + 1))
+                present = !negated(text, at, d);
+            if (present) break;
+        }
+        if (present && !found.contains(spellings.first())) found << spellings.first();
+    }
+    return found;
+}
+
+Grade gradeVisit(Disease disease, const VisitSigns &v) {
+    QStringList reasons;
+    const bool pressureMeasured =
+        !v.pressureFilled && isMeasured(v.systolic) && isMeasured(v.diastolic);
+    const double systolic = leadingNumber(v.systolic), diastolic = leadingNumber(v.diastolic);
+    if (pressureMeasured && (systolic >= kSystolicEmergency || diastolic >= kDiastolicEmergency))
+        reasons << QStringLiteral("血压≥180/110");
+    Control own = Control::None;
+    if (disease == Disease::Hypertension) {
+        if (pressureMeasured) own = classifyPressure(systolic, diastolic, v.age);
+    } else {
+        own = classifyGlucose(v.glucose);
+        const double glucose = leadingNumber(v.glucose);
+        if (own == Control::Emergency)
+            reasons.prepend(glucose >= kGlucoseHighEmergency ? QStringLiteral("血糖≥16.7")
+                                                             : QStringLiteral("血糖≤3.9"));
+        if (measuredAndNotFilled(v.pulse, v.pulseFilled) &&
+            leadingNumber(v.pulse) > kPulseEmergency)
+            reasons << QStringLiteral("心率>100次/分");
+        if (measuredAndNotFilled(v.temperature, v.temperatureFilled) &&
+            leadingNumber(v.temperature) > kTemperatureEmergency)
+            reasons << QStringLiteral("体温>39℃");
+    }
+    QStringList signs = dangerSigns(disease, v.complaint);
+    for (const QString &sign : dangerSigns(disease, v.symptoms))
+        if (!signs.contains(sign)) signs << sign;
+    if (!signs.isEmpty()) reasons << signs.join(QStringLiteral("、"));
+    if (reasons.isEmpty()) return {own, QString()};
+    return {Control::Emergency, reasons.join(QStringLiteral("，"))};
+}
+
 int ageOn(const QDate &birth, const QDate &day) {
     if (!birth.isValid() || !day.isValid() || birth > day) return -1;
     int age = day.year() - birth.year();
@@ -66,7 +200,8 @@ int ageOn(const QDate &birth, const QDate &day) {
     return age;
 }
 
-NextStep nextStep(Control newest, Control before, const QDate &newestDate, const QDate &today) {
+NextStep nextStep(Control newest, Control before, const QDate &newestDate, const QDate &today,
+                  const QString &reason) {
     NextStep step;
     step.latest = newest;
     if (newest == Control::None || !newestDate.isValid()) {
@@ -75,7 +210,10 @@ NextStep nextStep(Control newest, Control before, const QDate &newestDate, const
         step.nextDate = today;
     } else if (newest == Control::Emergency) {
         step.refer = true;
-        step.action = QStringLiteral("立即转诊，两周内随访");
+        step.reason = reason;
+        step.action = reason.isEmpty() ? QStringLiteral("立即转诊，两周内随访")
+                                       : QStringLiteral("立即转诊（") + reason +
+                                             QStringLiteral("），两周内随访");
         step.nextDate = newestDate.addDays(kShortInterval);
     } else if (newest == Control::NotControlled) {
         // An emergency reading is a poor result too: after one, a further
@@ -100,13 +238,16 @@ NextStep nextStep(Control newest, Control before, const QDate &newestDate, const
 NextStep nextStep(const QVector<Measurement> &series) {
     Control newest = Control::None, before = Control::None;
     QDate newestDate;
+    QString reason;
     for (const Measurement &m : series) {
         if (m.control == Control::None) continue;
-        before = newest;
+        // A later reading of the same day stands in for the earlier one.
+        if (m.date != newestDate) before = newest;
         newest = m.control;
         newestDate = m.date;
+        reason = m.reason;
     }
-    return nextStep(newest, before, newestDate, clinicNow().date());
+    return nextStep(newest, before, newestDate, clinicNow().date(), reason);
 }
 
 }  // namespace followup

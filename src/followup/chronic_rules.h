@@ -47,6 +47,45 @@ Control classifyPressure(const QString &systolic, const QString &diastolic, int 
 Control classifyGlucose(double glucose);
 Control classifyGlucose(const QString &glucose);
 
+// Limits of an emergency of a diabetic patient beyond the glucose.
+inline constexpr double kPulseEmergency = 100;       // above it
+inline constexpr double kTemperatureEmergency = 39;  // above it
+
+// What one visit recorded that bears on the chronic diseases: the stored
+// texts, and which vital signs the program filled in rather than the doctor
+// measured (a filled-in value is no measurement).
+struct VisitSigns {
+    QString systolic, diastolic, glucose, pulse, temperature;
+    QString complaint, symptoms;  // 主诉, 症状及体征
+    bool pressureFilled = false, pulseFilled = false, temperatureFilled = false;
+    int age = 0;  // whole years at the visit
+};
+
+// One visit judged for one disease: its classification and, for an
+// emergency, why (血压≥180/110, 胸闷、心悸, ...).
+struct Grade {
+    Control control = Control::None;
+    QString reason;
+};
+
+// The emergencies the national norms name, each a reason to refer now:
+// for hypertension a pressure of 180/110 or more; for diabetes a glucose of
+// 16.7 or more or of 3.9 or less, a pressure of 180/110 or more, a pulse over
+// 100, a temperature over 39 °C; for both the danger signs written in the
+// complaint or the symptoms (danger_signs.txt). Otherwise the
+// classification of the disease's own measurement; None when the visit
+// measured it not (or the program filled it in).
+Grade gradeVisit(Disease disease, const VisitSigns &signs);
+
+// The danger signs of a disease written in a text, in the dictionary's order
+// and by its first names, each once; a sign under a negation ("无胸闷",
+// "否认心悸、胸闷", "未见恶心") is not one.
+QStringList dangerSigns(Disease disease, const QString &text);
+
+// The clinic's own dictionary of danger signs, 危急症状.txt beside the
+// database file, read after the program's (danger_signs.txt) when there.
+QString dangerSignsFilePath();
+
 // Whole years from the birth date to the day (the birthday itself counts);
 // -1 when the birth date is not a date or lies after the day.
 int ageOn(const QDate &birth, const QDate &day);
@@ -55,6 +94,7 @@ int ageOn(const QDate &birth, const QDate &day);
 struct Measurement {
     QDate date;
     Control control = Control::None;
+    QString reason = {};  // of an emergency
 };
 
 // Where a patient stands with one disease, as of today.
@@ -66,6 +106,7 @@ enum class Due {
 
 struct NextStep {
     Control latest = Control::None;  // of the newest measurement; None without one
+    QString reason;                  // of an emergency, named in action
     bool refer = false;              // 转诊
     QString action;                  // what the doctor does, in the doctor's words
     QDate nextDate;                  // the next follow-up
@@ -74,9 +115,10 @@ struct NextStep {
 };
 
 // The next step after a series of measurements, oldest first (the None ones
-// are no measurements and are passed over):
+// are no measurements and are passed over). One day is one follow-up: of
+// several measurements on a day the last one counts.
 // - none at all: due now, today;
-// - the newest 急: refer now, follow up within two weeks;
+// - the newest 急: refer now (the reason named), follow up within two weeks;
 // - the newest 未达标 after a 未达标 or a 急: refer, follow up within two
 //   weeks (two poor results in a row);
 // - the newest 未达标 otherwise: follow up within two weeks;
@@ -85,6 +127,7 @@ struct NextStep {
 NextStep nextStep(const QVector<Measurement> &series);
 // The same from the newest two classifications alone (before = None when the
 // newest is the first), for a caller that keeps no series.
-NextStep nextStep(Control newest, Control before, const QDate &newestDate, const QDate &today);
+NextStep nextStep(Control newest, Control before, const QDate &newestDate, const QDate &today,
+                  const QString &reason = QString());
 
 }  // namespace followup

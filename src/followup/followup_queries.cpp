@@ -8,6 +8,7 @@
 #include "core/run_environment.h"
 #include "core/text.h"
 #include "db/clinic_database.h"
+#include "followup/filled_signs.h"
 
 namespace followup {
 
@@ -23,12 +24,33 @@ QString chronicPatientsSql(const QString &search) {
            QStringLiteral(" as 匹配 from 患者资料库 where 高血压 = '是' or 糖尿病 = '是'");
 }
 
-QString measuredVisitsSql() {
+namespace {
+
+// The columns of a visit the follow-up reads: its signs, its complaint and
+// symptoms (the danger signs), and which signs the program filled in.
+QString visitColumns() {
     return QStringLiteral(
-        "select 患者ID, 日期, 收缩压, 舒张压, 血糖, 年龄, 岁月, JZID from 接诊记录 "
-        "where 删除 = '假' and (收缩压 != '' or 舒张压 != '' or 血糖 != '') and 患者ID in "
-        "(select HID from 患者资料库 where 高血压 = '是' or 糖尿病 = '是') "
-        "order by 患者ID, 日期, JZID");
+               "日期, 收缩压, 舒张压, 血糖, 心率, 体温, 主诉, 症状及体征, 年龄, 岁月, JZID, ") +
+           filledCountColumn({kSystolicSign, kDiastolicSign}, QStringLiteral("血压填补")) +
+           QStringLiteral(", ") + filledCountColumn({kPulseSign}, QStringLiteral("心率填补")) +
+           QStringLiteral(", ") + filledCountColumn({kTemperatureSign}, QStringLiteral("体温填补"));
+}
+
+// A visit that may bear on a chronic disease: a value, or words that may
+// name a danger sign.
+const QString kMayBear = QStringLiteral(
+    "(收缩压 != '' or 舒张压 != '' or 血糖 != '' or 心率 != '' or 体温 != '' "
+    "or 主诉 != '' or 症状及体征 != '')");
+
+}  // namespace
+
+QString measuredVisitsSql() {
+    return QStringLiteral("select 患者ID, ") + visitColumns() +
+           QStringLiteral(" from 接诊记录 where 删除 = '假' and ") + kMayBear +
+           QStringLiteral(
+               " and 患者ID in "
+               "(select HID from 患者资料库 where 高血压 = '是' or 糖尿病 = '是') "
+               "order by 患者ID, 日期, JZID");
 }
 
 QString patientSql(qint64 hid) {
@@ -37,10 +59,10 @@ QString patientSql(qint64 hid) {
 }
 
 QString patientVisitsSql(qint64 hid) {
-    return QStringLiteral(
-               "select 日期, 收缩压, 舒张压, 血糖, 年龄, 岁月, JZID from 接诊记录 "
-               "where 删除 = '假' and (收缩压 != '' or 舒张压 != '' or 血糖 != '') and 患者ID = ") +
-           QString::number(hid) + QStringLiteral(" order by 日期, JZID");
+    return QStringLiteral("select ") + visitColumns() +
+           QStringLiteral(" from 接诊记录 where 删除 = '假' and ") + kMayBear +
+           QStringLiteral(" and 患者ID = ") + QString::number(hid) +
+           QStringLiteral(" order by 日期, JZID");
 }
 
 namespace {
@@ -95,29 +117,85 @@ QString pressureValues(const QString &systolic, const QString &diastolic) {
     return systolic.trimmed() + u'/' + diastolic.trimmed();
 }
 
+// The pressure of a visit as the list shows it: nothing when the program
+// filled it in or it was not taken.
+QString pressureText(const VisitSigns &signs) {
+    if (signs.pressureFilled || !isMeasured(signs.systolic) || !isMeasured(signs.diastolic))
+        return QString();
+    return pressureValues(signs.systolic, signs.diastolic);
+}
+
 int quarterOf(const QDate &day) {
     return (day.month() - 1) / 3;
 }
 
-// What a patient's measurements of one disease come to, read one after
-// another, oldest first.
+// The columns of the visit rows, found once.
+struct VisitColumns {
+    int date, systolic, diastolic, glucose, pulse, temperature, complaint, symptoms, age, unit, id,
+        pressureFilled, pulseFilled, temperatureFilled;
+    explicit VisitColumns(const ResultSet &visits) {
+        const auto at = [&](const char16_t *name) {
+            return visits.columnIndex(QString::fromUtf16(name));
+        };
+        date = at(u"日期");
+        systolic = at(u"收缩压");
+        diastolic = at(u"舒张压");
+        glucose = at(u"血糖");
+        pulse = at(u"心率");
+        temperature = at(u"体温");
+        complaint = at(u"主诉");
+        symptoms = at(u"症状及体征");
+        age = at(u"年龄");
+        unit = at(u"岁月");
+        id = at(u"JZID");
+        pressureFilled = at(u"血压填补");
+        pulseFilled = at(u"心率填补");
+        temperatureFilled = at(u"体温填补");
+    }
+    VisitSigns signs(const ResultSet &visits, int row, int ageAtVisit) const {
+        VisitSigns v;
+        v.systolic = visits.text(row, systolic);
+        v.diastolic = visits.text(row, diastolic);
+        v.glucose = visits.text(row, glucose);
+        v.pulse = visits.text(row, pulse);
+        v.temperature = visits.text(row, temperature);
+        v.complaint = visits.text(row, complaint);
+        v.symptoms = visits.text(row, symptoms);
+        v.pressureFilled = visits.integer(row, pressureFilled) > 0;
+        v.pulseFilled = visits.integer(row, pulseFilled) > 0;
+        v.temperatureFilled = visits.integer(row, temperatureFilled) > 0;
+        v.age = ageAtVisit;
+        return v;
+    }
+};
+
+// What a patient's follow-ups of one disease come to, read one after
+// another, oldest first. One day is one follow-up: a later reading of the
+// same day stands in for the earlier one.
 struct Running {
     Control newest = Control::None, before = Control::None;
     QDate newestDate;
-    QString newestValues;
-    int visitsThisYear = 0;
-    int quarters = 0;  // bit q: a measured visit in quarter q of this year
+    QString newestValues, newestReason;
+    int visitsThisYear = 0;  // follow-up days of this year
+    int quarters = 0;        // bit q: a follow-up in quarter q of this year
     Control newestThisYear = Control::None;
+    int daysLastYear = 0;
+    int quartersLastYear = 0;
 
-    void add(Control control, const QDate &day, const QString &values, const QDate &today) {
-        before = newest;
-        newest = control;
+    void add(const Grade &grade, const QDate &day, const QString &values, const QDate &today) {
+        const bool sameDay = day == newestDate;
+        if (!sameDay) before = newest;
+        newest = grade.control;
         newestDate = day;
         newestValues = values;
+        newestReason = grade.reason;
         if (day.year() == today.year()) {
-            ++visitsThisYear;
+            if (!sameDay) ++visitsThisYear;
             quarters |= 1 << quarterOf(day);
-            newestThisYear = control;
+            newestThisYear = grade.control;
+        } else if (day.year() == today.year() - 1) {
+            if (!sameDay) ++daysLastYear;
+            quartersLastYear |= 1 << quarterOf(day);
         }
     }
 };
@@ -139,13 +217,34 @@ QString shareText(int part, int whole) {
     return QString::number(100.0 * part / whole, 'f', 1) + u'%';
 }
 
-QString figuresText(Disease disease, int year, const YearFigures &f) {
+bool isStandardYear(int followUpDays, int quarterMask) {
+    return followUpDays >= kStandardFollowUps && quarterMask == 0xf;
+}
+
+QString figuresText(Disease disease, int year, const YearFigures &f, const QDate &today) {
+    const QString managed = QStringLiteral("管理人数 ") + QString::number(f.managed);
+    const QString controlled = QStringLiteral("控制人数 ") + QString::number(f.controlled) +
+                               QStringLiteral("（控制率 ") + shareText(f.controlled, f.managed) +
+                               QStringLiteral("）");
+    if (year != today.year())
+        return QString::number(year) + QStringLiteral("年") + diseaseName(disease) +
+               QStringLiteral("：") + managed + QStringLiteral("，规范管理人数 ") +
+               QString::number(f.standard) + QStringLiteral("（规范管理率 ") +
+               shareText(f.standard, f.managed) + QStringLiteral("），") + controlled;
+    // The year is not over: how many are on course, not who was managed to
+    // the norm.
+    const int quartersSoFar = quarterOf(today) + 1;
     return QString::number(year) + QStringLiteral("年") + diseaseName(disease) +
-           QStringLiteral("：管理人数 ") + QString::number(f.managed) +
-           QStringLiteral("，规范管理人数 ") + QString::number(f.standard) +
-           QStringLiteral("（规范管理率 ") + shareText(f.standard, f.managed) +
-           QStringLiteral("），控制人数 ") + QString::number(f.controlled) +
-           QStringLiteral("（控制率 ") + shareText(f.controlled, f.managed) + QStringLiteral("）");
+           QStringLiteral("（截至今日）：") + managed + QStringLiteral("，已过") +
+           QString::number(quartersSoFar) + QStringLiteral("个季度均有随访 ") +
+           QString::number(f.standard) + QStringLiteral(" 人（") +
+           shareText(f.standard, f.managed) + QStringLiteral("），") + controlled;
+}
+
+QString lastYearText(int year, const YearFigures &f) {
+    return QString::number(year) + QStringLiteral("年全年规范管理人数 ") +
+           QString::number(f.standardLastYear) + QStringLiteral("（规范管理率 ") +
+           shareText(f.standardLastYear, f.managed) + QStringLiteral("）");
 }
 
 FollowUpList computeFollowUps(const ResultSet &patients, const ResultSet &visits,
@@ -173,33 +272,27 @@ FollowUpList computeFollowUps(const ResultSet &patients, const ResultSet &visits
         byHid.insert(p.hid, r);
     }
 
-    const int vPatient = visits.columnIndex(QStringLiteral("患者ID")),
-              vDate = visits.columnIndex(QStringLiteral("日期")),
-              vSystolic = visits.columnIndex(QStringLiteral("收缩压")),
-              vDiastolic = visits.columnIndex(QStringLiteral("舒张压")),
-              vGlucose = visits.columnIndex(QStringLiteral("血糖")),
-              vAge = visits.columnIndex(QStringLiteral("年龄")),
-              vUnit = visits.columnIndex(QStringLiteral("岁月"));
+    const int vPatient = visits.columnIndex(QStringLiteral("患者ID"));
+    const VisitColumns columns(visits);
     for (int r = 0; r < visits.rowCount(); ++r) {
         const auto found = byHid.constFind(visits.integer(r, vPatient));
         if (found == byHid.constEnd()) continue;
         ChronicPatient &p = chronic[*found];
-        const QDate day = storedDate(visits.text(r, vDate));
+        const QDate day = storedDate(visits.text(r, columns.date));
         // Only what has happened by today counts, and only what can be
         // placed in time.
         if (!day.isValid() || day > today) continue;
+        const VisitSigns signs = columns.signs(
+            visits, r, ageAtVisit(p.birth, day, visits, r, columns.age, columns.unit));
         if (p.hypertension) {
-            const QString systolic = visits.text(r, vSystolic),
-                          diastolic = visits.text(r, vDiastolic);
-            const Control c = classifyPressure(systolic, diastolic,
-                                               ageAtVisit(p.birth, day, visits, r, vAge, vUnit));
-            if (c != Control::None)
-                p.pressure.add(c, day, pressureValues(systolic, diastolic), today);
+            const Grade grade = gradeVisit(Disease::Hypertension, signs);
+            if (grade.control != Control::None)
+                p.pressure.add(grade, day, pressureText(signs), today);
         }
         if (p.diabetes) {
-            const QString glucose = visits.text(r, vGlucose);
-            const Control c = classifyGlucose(glucose);
-            if (c != Control::None) p.sugar.add(c, day, glucose.trimmed(), today);
+            const Grade grade = gradeVisit(Disease::Diabetes, signs);
+            if (grade.control != Control::None)
+                p.sugar.add(grade, day, signs.glucose.trimmed(), today);
         }
     }
 
@@ -226,7 +319,7 @@ FollowUpList computeFollowUps(const ResultSet &patients, const ResultSet &visits
             row.disease = disease;
             row.lastDate = run.newestDate;
             row.lastValues = run.newestValues;
-            row.step = nextStep(run.newest, run.before, run.newestDate, today);
+            row.step = nextStep(run.newest, run.before, run.newestDate, today, run.newestReason);
             row.visitsThisYear = run.visitsThisYear;
             row.standard = (run.quarters & quartersDue) == quartersDue;
             row.controlledThisYear = run.newestThisYear == Control::Controlled;
@@ -235,6 +328,7 @@ FollowUpList computeFollowUps(const ResultSet &patients, const ResultSet &visits
                 disease == Disease::Hypertension ? list.hypertension : list.diabetes;
             ++figures.managed;
             if (row.standard) ++figures.standard;
+            if (isStandardYear(run.daysLastYear, run.quartersLastYear)) ++figures.standardLastYear;
             if (row.controlledThisYear) ++figures.controlled;
             list.rows.push_back(std::move(row));
         }
@@ -414,30 +508,34 @@ PatientVitals loadPatientVitals(qint64 hid, ClinicDatabase &db) {
     vitals.diabetes = patient.text(0, patient.columnIndex(QStringLiteral("糖尿病"))) == kYes;
     vitals.birth = storedDate(patient.text(0, patient.columnIndex(QStringLiteral("生日"))));
 
-    const int vDate = visits.columnIndex(QStringLiteral("日期")),
-              vSystolic = visits.columnIndex(QStringLiteral("收缩压")),
-              vDiastolic = visits.columnIndex(QStringLiteral("舒张压")),
-              vGlucose = visits.columnIndex(QStringLiteral("血糖")),
-              vAge = visits.columnIndex(QStringLiteral("年龄")),
-              vUnit = visits.columnIndex(QStringLiteral("岁月")),
-              vId = visits.columnIndex(QStringLiteral("JZID"));
+    const VisitColumns columns(visits);
     vitals.points.reserve(visits.rowCount());
     for (int r = 0; r < visits.rowCount(); ++r) {
         VitalsPoint point;
-        point.time = storedDateTime(visits.text(r, vDate));
+        point.time = storedDateTime(visits.text(r, columns.date));
         if (!point.time.isValid()) continue;
-        point.visitId = visits.integer(r, vId);
-        point.systolicText = visits.text(r, vSystolic).trimmed();
-        point.diastolicText = visits.text(r, vDiastolic).trimmed();
-        point.glucoseText = visits.text(r, vGlucose).trimmed();
-        point.age = ageAtVisit(vitals.birth, point.time.date(), visits, r, vAge, vUnit);
-        point.pressure = classifyPressure(point.systolicText, point.diastolicText, point.age);
-        point.sugar = classifyGlucose(point.glucoseText);
-        if (point.pressure != Control::None) {
+        point.visitId = visits.integer(r, columns.id);
+        point.age =
+            ageAtVisit(vitals.birth, point.time.date(), visits, r, columns.age, columns.unit);
+        const VisitSigns signs = columns.signs(visits, r, point.age);
+        point.systolicText = signs.systolic.trimmed();
+        point.diastolicText = signs.diastolic.trimmed();
+        point.glucoseText = signs.glucose.trimmed();
+        const Grade pressure = gradeVisit(Disease::Hypertension, signs);
+        const Grade sugar = gradeVisit(Disease::Diabetes, signs);
+        point.pressure = pressure.control;
+        point.pressureReason = pressure.reason;
+        point.sugar = sugar.control;
+        point.sugarReason = sugar.reason;
+        // The values drawn and shown: only those measured.
+        if (!pressureText(signs).isEmpty()) {
             point.systolic = leadingNumber(point.systolicText);
             point.diastolic = leadingNumber(point.diastolicText);
+        } else {
+            point.systolicText.clear();
+            point.diastolicText.clear();
         }
-        if (point.sugar != Control::None) point.glucose = leadingNumber(point.glucoseText);
+        if (isMeasured(point.glucoseText)) point.glucose = leadingNumber(point.glucoseText);
         if (point.pressure == Control::None && point.sugar == Control::None) continue;
         vitals.points.push_back(point);
     }
@@ -449,7 +547,9 @@ NextStep patientStep(const PatientVitals &vitals, Disease disease) {
     QVector<Measurement> series;
     for (const VitalsPoint &p : vitals.points) {
         if (p.time.date() > today) continue;
-        series.push_back({p.time.date(), disease == Disease::Hypertension ? p.pressure : p.sugar});
+        const bool pressure = disease == Disease::Hypertension;
+        series.push_back({p.time.date(), pressure ? p.pressure : p.sugar,
+                          pressure ? p.pressureReason : p.sugarReason});
     }
     return nextStep(series);
 }
@@ -491,14 +591,19 @@ QString savedVisitNote(const PatientVitals &vitals, qint64 visitId) {
         if (saved == vitals.points.cend()) continue;
         if ((hypertension ? saved->pressure : saved->sugar) == Control::None) continue;
         const NextStep step = patientStep(vitals, disease);
-        const QString values = hypertension
-                                   ? pressureValues(saved->systolicText, saved->diastolicText)
-                                   : saved->glucoseText;
-        QString part = QStringLiteral("本次") + diseaseName(disease) + u' ' + values + u' ' +
-                       controlText(step.latest);
+        // A danger sign makes an emergency of a visit that measured nothing.
+        const QString values =
+            hypertension ? (saved->systolicText.isEmpty()
+                                ? QString()
+                                : pressureValues(saved->systolicText, saved->diastolicText))
+                         : saved->glucoseText;
+        QString part = QStringLiteral("本次") + diseaseName(disease) + u' ' +
+                       (values.isEmpty() ? QString() : values + u' ') + controlText(step.latest);
         if (step.refer)
-            part += step.latest == Control::Emergency ? QStringLiteral("，立即转诊")
-                                                      : QStringLiteral("，需转诊");
+            part += step.latest != Control::Emergency ? QStringLiteral("，需转诊")
+                    : step.reason.isEmpty()
+                        ? QStringLiteral("，立即转诊")
+                        : QStringLiteral("，立即转诊（") + step.reason + QStringLiteral("）");
         parts << part + QStringLiteral("，") + dateText(step.nextDate) + QStringLiteral("前随访");
     }
     return parts.join(QStringLiteral("；"));

@@ -25,8 +25,10 @@ namespace followup {
 // The register's patients with either disease, each with a column 匹配 that
 // is 1 when 姓名||拼音简码 matches the search as the register searches it.
 QString chronicPatientsSql(const QString &search);
-// The measured visits of those patients, not deleted, in the order they were
-// saved for each patient.
+// The visits of those patients that may bear on their diseases (a vital
+// sign, or a complaint or symptoms that may name a danger sign), not deleted,
+// in the order they were saved for each patient, each with the number of its
+// signs the program filled in (血压填补, 心率填补, 体温填补).
 QString measuredVisitsSql();
 // One patient's register row and measured visits.
 QString patientSql(qint64 hid);
@@ -41,22 +43,36 @@ struct FollowUpRow {
     QDate lastDate;      // of the newest measurement; invalid without one
     QString lastValues;  // its values as stored: 152/94, 7.8
     NextStep step;
-    int visitsThisYear = 0;           // measured visits of this year, up to today
-    bool standard = false;            // one measured visit in every quarter up to today's
+    int visitsThisYear = 0;           // follow-up days of this year, up to today
+    bool standard = false;            // a follow-up in every quarter of the year so far
     bool controlledThisYear = false;  // the newest measurement of this year is 达标
     bool matchesSearch = true;
 };
 
+// 规范管理 of a year: at least four follow-ups (days with a measurement) in
+// the year, one in each quarter.
+inline constexpr int kStandardFollowUps = 4;
+// quarterMask: bit q set for a follow-up in quarter q.
+bool isStandardYear(int followUpDays, int quarterMask);
+
 // The yearly figures of one disease.
 struct YearFigures {
-    int managed = 0;     // 管理人数: patients registered with it
-    int standard = 0;    // 规范管理人数
-    int controlled = 0;  // 控制人数
+    int managed = 0;  // 管理人数: patients registered with it
+    // This year, up to today: a follow-up in every quarter so far (the year
+    // is not over, so this is progress, not 规范管理).
+    int standard = 0;
+    int controlled = 0;        // 控制人数: the newest follow-up of this year 达标
+    int standardLastYear = 0;  // 规范管理人数 of the year before, a whole year
 };
 // A share as the window shows it: 37.5%, or — of nobody.
 QString shareText(int part, int whole);
-// 2024年高血压：管理人数 …, 规范管理人数 … (规范管理率 …%), 控制人数 … (控制率 …%)
-QString figuresText(Disease disease, int year, const YearFigures &figures);
+// A year over: 2023年高血压：管理人数 …，规范管理人数 …（规范管理率 …），控制人数 …
+// The year of today: 2024年高血压（截至今日）：管理人数 …，已过2个季度均有随访 … 人（…），
+// 控制人数 …（控制率 …）
+QString figuresText(Disease disease, int year, const YearFigures &figures, const QDate &today);
+// 2023年全年规范管理人数 …（规范管理率 …）: standardLastYear of the patients
+// registered now.
+QString lastYearText(int year, const YearFigures &figures);
 
 struct FollowUpList {
     bool ok = false;            // false when the file could not be read
@@ -128,10 +144,12 @@ bool writeCsvFile(const QString &path, const QString &text, QString *error);
 struct VitalsPoint {
     qint64 visitId = 0;
     QDateTime time;
-    double systolic = 0, diastolic = 0, glucose = 0;  // 0: not measured at that visit
+    // 0 and empty: not measured at that visit (or filled in by the program).
+    double systolic = 0, diastolic = 0, glucose = 0;
     QString systolicText, diastolicText, glucoseText;
     Control pressure = Control::None, sugar = Control::None;
-    int age = 0;  // whole years at the visit
+    QString pressureReason, sugarReason;  // of an emergency
+    int age = 0;                          // whole years at the visit
 };
 struct PatientVitals {
     bool ok = false;     // false when the file could not be read
@@ -139,7 +157,9 @@ struct PatientVitals {
     QString name;
     bool hypertension = false, diabetes = false;
     QDate birth;
-    QVector<VitalsPoint> points;  // every measured visit, oldest first
+    // every visit with a classification for a disease, oldest first (an
+    // emergency by a danger sign may have no value to draw)
+    QVector<VitalsPoint> points;
 };
 PatientVitals loadPatientVitals(qint64 hid);
 // The same on a file the caller has opened (a keystroke reads everything

@@ -10,9 +10,11 @@
 #include <QScatterSeries>
 #include <QToolTip>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 #include "core/process_values.h"
+#include "core/run_environment.h"
 #include "core/text.h"
 #include "ui/named.h"
 #include "ui/notice.h"
@@ -76,12 +78,6 @@ qreal at(const QDateTime &time) {
     return qreal(time.toMSecsSinceEpoch());
 }
 
-// The last count points, or all of them.
-QVector<VitalsPoint> lastPoints(const QVector<VitalsPoint> &points, bool all) {
-    if (all || points.size() <= VitalsTrendDialog::kDefaultCount) return points;
-    return points.mid(points.size() - VitalsTrendDialog::kDefaultCount);
-}
-
 // Ranges that show every point with a margin, and at least one day.
 void setRanges(QChart *chart, const QVector<VitalsPoint> &points, double low, double high,
                double lowest, double highest) {
@@ -102,10 +98,27 @@ void setRanges(QChart *chart, const QVector<VitalsPoint> &points, double low, do
     y->applyNiceNumbers();
 }
 
-void setReference(QLineSeries *series, const QChart *chart, double value) {
+// A reference line across the chart; with a change day, it steps from value
+// to valueFrom on that day.
+void setReference(QLineSeries *series, const QChart *chart, double value,
+                  const QDate &changeDay = {}, double valueFrom = 0) {
     const auto *x = qobject_cast<const QDateTimeAxis *>(chart->axes(Qt::Horizontal).value(0));
     if (!x) return;
-    series->replace(QList<QPointF>{{at(x->min()), value}, {at(x->max()), value}});
+    if (!changeDay.isValid()) {
+        series->replace(QList<QPointF>{{at(x->min()), value}, {at(x->max()), value}});
+        return;
+    }
+    const QDateTime change(changeDay, QTime(0, 0));
+    if (change <= x->min()) {
+        series->replace(QList<QPointF>{{at(x->min()), valueFrom}, {at(x->max()), valueFrom}});
+    } else if (change >= x->max()) {
+        series->replace(QList<QPointF>{{at(x->min()), value}, {at(x->max()), value}});
+    } else {
+        series->replace(QList<QPointF>{{at(x->min()), value},
+                                       {at(change), value},
+                                       {at(change), valueFrom},
+                                       {at(x->max()), valueFrom}});
+    }
 }
 
 }  // namespace
@@ -124,9 +137,13 @@ VitalsTrendDialog::VitalsTrendDialog(const PatientVitals &vitals, QWidget *paren
     标签提示 = named(new QLabel(this), QStringLiteral("标签提示"));
     按钮关闭 = named(new QPushButton(QStringLiteral("关闭"), this), QStringLiteral("按钮关闭"));
 
+    // What was measured by today: a visit dated later (a wrong clock at a
+    // desk) is not drawn; neither is a value the program filled in.
+    const QDate today = clinicNow().date();
     for (const VitalsPoint &p : vitals_.points) {
-        if (p.pressure != Control::None) pressurePoints_.push_back(p);
-        if (p.sugar != Control::None) glucosePoints_.push_back(p);
+        if (p.time.date() > today) continue;
+        if (p.systolic > 0 && p.diastolic > 0) pressurePoints_.push_back(p);
+        if (p.glucose > 0) glucosePoints_.push_back(p);
     }
 
     QStringList diseases;
@@ -145,6 +162,8 @@ VitalsTrendDialog::VitalsTrendDialog(const PatientVitals &vitals, QWidget *paren
     QChart *pressure = 图表血压->chart();
     systolic_ = line(pressure, QStringLiteral("收缩压"), kSystolicColour, false);
     diastolic_ = line(pressure, QStringLiteral("舒张压"), kDiastolicColour, false);
+    // From the 65th birthday on the line stands at 150, as the
+    // classification does; its name follows (fill).
     line(pressure, QStringLiteral("收缩压参考 140"), kSystolicColour, true);
     line(pressure, QStringLiteral("舒张压参考 90"), kDiastolicColour, true);
     pressureMarks_ = marks(pressure);
@@ -176,10 +195,42 @@ VitalsTrendDialog::VitalsTrendDialog(const PatientVitals &vitals, QWidget *paren
     fill();
 }
 
+QDate VitalsTrendDialog::elderlyFrom() const {
+    if (vitals_.birth.isValid()) return vitals_.birth.addYears(kElderlyAge);
+    // Without a birth date, the first visit at which the stored age is 65.
+    for (const VitalsPoint &p : pressurePoints_)
+        if (p.age >= kElderlyAge) return p.time.date();
+    return {};
+}
+
+QDateTime VitalsTrendDialog::periodStart(bool all) const {
+    // Both charts cover the same period: that of the last measurements of
+    // either kind, or of all of them.
+    QVector<QDateTime> times;
+    for (const QVector<VitalsPoint> *points : {&pressurePoints_, &glucosePoints_})
+        for (const VitalsPoint &p : *points) times << p.time;
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (times.isEmpty()) return {};
+    if (all || times.size() <= kDefaultCount) return times.first();
+    return times[times.size() - kDefaultCount];
+}
+
 void VitalsTrendDialog::fill() {
     const bool all = 复选框全部->isChecked();
-    const QVector<VitalsPoint> pressure = lastPoints(pressurePoints_, all);
-    const QVector<VitalsPoint> sugar = lastPoints(glucosePoints_, all);
+    const QDateTime start = periodStart(all);
+    const auto within = [&start](const QVector<VitalsPoint> &points) {
+        QVector<VitalsPoint> shown;
+        for (const VitalsPoint &p : points)
+            if (p.time >= start) shown << p;
+        return shown;
+    };
+    const QVector<VitalsPoint> pressure = within(pressurePoints_);
+    const QVector<VitalsPoint> sugar = within(glucosePoints_);
+    // The period's ends, for the axes of both charts.
+    QVector<VitalsPoint> period = pressure + sugar;
+    std::sort(period.begin(), period.end(),
+              [](const VitalsPoint &a, const VitalsPoint &b) { return a.time < b.time; });
 
     QList<QPointF> systolic, diastolic, pressureMarks, glucose, glucoseMarks;
     double highest = 0, lowest = 1e9;
@@ -195,9 +246,16 @@ void VitalsTrendDialog::fill() {
     systolic_->replace(systolic);
     diastolic_->replace(diastolic);
     pressureMarks_->replace(pressureMarks);
-    setRanges(图表血压->chart(), pressure, 50, 200, lowest, highest);
+    setRanges(图表血压->chart(), period, 50, 200, lowest, highest);
     const QList<QAbstractSeries *> pressureSeries = 图表血压->chart()->series();
-    setReference(static_cast<QLineSeries *>(pressureSeries[2]), 图表血压->chart(), kSystolicLimit);
+    auto *systolicLine = static_cast<QLineSeries *>(pressureSeries[2]);
+    setReference(systolicLine, 图表血压->chart(), kSystolicLimit, elderlyFrom(),
+                 kSystolicLimitElderly);
+    const QList<QPointF> reference = systolicLine->points();
+    systolicLine->setName(reference.first().y() == reference.last().y()
+                              ? QStringLiteral("收缩压参考 ") +
+                                    QString::number(reference.first().y())
+                              : QStringLiteral("收缩压参考 140（65岁起 150）"));
     setReference(static_cast<QLineSeries *>(pressureSeries[3]), 图表血压->chart(), kDiastolicLimit);
 
     highest = 0;
@@ -211,7 +269,7 @@ void VitalsTrendDialog::fill() {
     }
     glucose_->replace(glucose);
     glucoseMarks_->replace(glucoseMarks);
-    setRanges(图表血糖->chart(), sugar, 2, 12, lowest, highest);
+    setRanges(图表血糖->chart(), period, 2, 12, lowest, highest);
     setReference(static_cast<QLineSeries *>(图表血糖->chart()->series()[1]), 图表血糖->chart(),
                  kGlucoseLimit);
 }
@@ -231,11 +289,18 @@ QString VitalsTrendDialog::pointText(const QLineSeries *series, const QPointF &p
             nearest = i;
     const VitalsPoint &p = points[points.size() - shown.size() + nearest];
     const QString day = dateText(p.time.date());
+    // An emergency says why: the value itself may be in range (a diabetic's
+    // pressure of 180/110, a danger sign in the complaint).
+    const auto grade = [](Control control, const QString &reason) {
+        return QStringLiteral("（") + controlText(control) +
+               (reason.isEmpty() ? QString() : QStringLiteral("：") + reason) +
+               QStringLiteral("）");
+    };
     if (series == glucose_)
-        return day + QStringLiteral("　血糖 ") + p.glucoseText + QStringLiteral(" mmol/L（") +
-               controlText(p.sugar) + QStringLiteral("）");
+        return day + QStringLiteral("　血糖 ") + p.glucoseText + QStringLiteral(" mmol/L") +
+               grade(p.sugar, p.sugarReason);
     return day + QStringLiteral("　血压 ") + p.systolicText + u'/' + p.diastolicText +
-           QStringLiteral(" mmHg（") + controlText(p.pressure) + QStringLiteral("）");
+           QStringLiteral(" mmHg") + grade(p.pressure, p.pressureReason);
 }
 
 void VitalsTrendDialog::showHovered(const QLineSeries *series, const QPointF &position, bool on) {

@@ -15,9 +15,11 @@ class QScatterSeries;
 
 // One patient's blood pressure and glucose over the visits: systolic and
 // diastolic in the upper chart, glucose in the lower one, with the lines of
-// 140, 90 and 7.0 mmol/L. A point outside its range is marked; resting the
-// mouse on a point shows its date and value. The last 24 measurements by
-// default, every one on request.
+// 140 (150 from the 65th birthday), 90 and 7.0 mmol/L. A point outside its
+// range is marked; resting the mouse on a point shows its date and value.
+// Both charts cover the same period: that of the last 24 measured visits by
+// default, every one on request. Visits dated after today and values the
+// program filled in are not drawn.
 class VitalsTrendDialog : public QDialog {
     Q_OBJECT
   public:
@@ -49,8 +51,14 @@ class VitalsTrendDialog : public QDialog {
   private slots:
     void onShowAllToggled();
 
+    // The day from which the elderly limit applies; invalid when never.
+    QDate elderlyFrom() const;
+
   private:
     void fill();
+    // The first moment both charts show: of the last kDefaultCount measured
+    // visits, or of all.
+    QDateTime periodStart(bool all) const;
     void showHovered(const QLineSeries *series, const QPointF &position, bool on);
 
     followup::PatientVitals vitals_;

@@ -264,6 +264,8 @@ VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QD
     if (!allergy::recordOverrides(db, visitId, visit.patientId, visit.allergyOverrides,
                                   profile.userName))
         return failed(db.failureReason());
+    if (!followup::recordFilledSigns(db, visitId, visit.filledSigns, savedAt, profile.userName))
+        return failed(db.failureReason());
     // The drugs leave the shelf with the visit: its rows of the stock ledger.
     if (!stock::recordDispensing(db, visit.western, visit.herbal, visit.herbDoses, visitId, savedAt,
                                  profile.userName))

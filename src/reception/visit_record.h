@@ -9,6 +9,7 @@
 #include "allergy/allergy_records.h"
 #include "core/process_values.h"
 #include "db/clinic_database.h"
+#include "followup/filled_signs.h"
 #include "reception/reception_fees.h"
 
 // The visit being recorded at reception, as one plain value: what the window
@@ -34,6 +35,8 @@ struct VisitRecord {
 
     // Vital signs as typed (after the fill-in of missing values).
     QString temperature, pulse, systolic, diastolic, respiration, bloodSugar;
+    // Those the fill-in wrote: written to 体征填补 with the visit.
+    QList<followup::FilledSign> filledSigns;
 
     QString complaint, symptoms, diagnosis;
 
@@ -115,7 +118,8 @@ bool dispensedHerbQuantity(const QStringList &line, const QString &doseCountText
 // counter skipped); otherwise nothing is written and the result is stale.
 // Then the dispensed counter of every western and herbal line, in list
 // order, then the visit row, whose JZID the file decides there and then,
-// its allergy overrides and its 发药 rows of the stock ledger. Either all of
+// its allergy overrides, its filled-in vital signs and its 发药 rows of the
+// stock ledger. Either all of
 // it lands or, on any failure, nothing.
 VisitSaveResult saveVisit(const VisitRecord &visit, const QDateTime &savedAt,
                           const ClinicProfile &profile);

@@ -72,6 +72,7 @@ VisitRecord gatherVisit(const ReceptionWindow &w) {
     v.diastolic = w.编辑框舒张压->text();
     v.respiration = w.编辑框呼吸->text();
     v.bloodSugar = w.编辑框血糖->text();
+    v.filledSigns = w.vitalSigns()->filledSigns();
     v.complaint = w.编辑框主诉->text();
     v.symptoms = w.编辑框症状及体征->text();
     v.diagnosis = w.编辑框初步诊断->text();
@@ -108,7 +109,7 @@ bool saveFromWindow(ReceptionWindow &w) {
     if (!visit_checks::checkAmountsBeforeSave(w)) return false;
     // Asked before the vital signs are filled in: 否 leaves the window as it was.
     if (!allergy_guard::confirmBeforeSave(w)) return false;
-    w.vitalSigns()->fillIn();
+    if (!w.vitalSigns()->fillIn()) return false;
 
     const VisitSaveResult result = saveVisit(gatherVisit(w), clinicNow(), clinicProfile);
     if (result.stale) {

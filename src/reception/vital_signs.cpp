@@ -67,6 +67,10 @@ VitalSigns::VitalSigns(ReceptionWindow &window) : QObject(&window), w_(window) {
         QWidget::setTabOrder(chain[i], next);
     }
     connect(w_.透明标签36, &PressLabel::pressed, this, &VitalSigns::fillIn);
+    // A value the doctor types is a measurement, whatever was filled before.
+    for (QLineEdit *box :
+         {w_.编辑框体温, w_.编辑框心率, w_.编辑框收缩压, w_.编辑框舒张压, w_.编辑框呼吸})
+        connect(box, &QLineEdit::textEdited, this, [this, box] { filled_.remove(box); });
 }
 
 void VitalSigns::build() {
@@ -120,51 +124,86 @@ bool VitalSigns::patientIsYoung() const {
     return reception::wholeYearsBetween(w_.日期框1->date(), clinicNow().date()) < 35;
 }
 
-void VitalSigns::fillIn() {
-    checkTemperature();
-    checkPulse();
-    checkSystolic();
-    checkDiastolic();
-    checkRespiration();
+bool VitalSigns::fillIn() {
+    return checkTemperature() && checkPulse() && checkSystolic() && checkDiastolic() &&
+           checkRespiration();
 }
 
-void VitalSigns::checkTemperature() {
+QList<followup::FilledSign> VitalSigns::filledSigns() const {
+    QList<followup::FilledSign> signs;
+    const QList<std::pair<QLineEdit *, QString>> boxes = {
+        {w_.编辑框体温, followup::kTemperatureSign},
+        {w_.编辑框心率, followup::kPulseSign},
+        {w_.编辑框收缩压, followup::kSystolicSign},
+        {w_.编辑框舒张压, followup::kDiastolicSign},
+        {w_.编辑框呼吸, followup::kRespirationSign}};
+    for (const auto &[box, sign] : boxes) {
+        const auto written = filled_.constFind(box);
+        if (written != filled_.constEnd() && *written == box->text())
+            signs.push_back({sign, box->text()});
+    }
+    return signs;
+}
+
+bool VitalSigns::replace(QLineEdit *box, const QString &sign,
+                         const std::function<QString()> &drawValue) {
+    if (clinicProfile.fillInVitalSigns) {
+        const QString value = drawValue();
+        box->setText(value);
+        filled_.insert(box, value);
+        return true;
+    }
+    if (box->text().trimmed().isEmpty()) return true;
+    showNotice(&w_, QStringLiteral("请正确填写") + sign + QStringLiteral("，此项可省略"),
+               NoticeIcon::Error, NoticeTitle);
+    box->clear();
+    focusBack(box);
+    return false;
+}
+
+bool VitalSigns::checkTemperature() {
     const double value = leadingNumber(w_.编辑框体温->text());
-    if (above(value, 34.9) && below(value, 42)) return;
-    const int tenths = draw_(358, 369);
-    w_.编辑框体温->setText(QString::number(tenths / 10) + QLatin1Char('.') +
-                           QString::number(tenths % 10));
+    if (above(value, 34.9) && below(value, 42)) return true;
+    return replace(w_.编辑框体温, followup::kTemperatureSign, [this] {
+        const int tenths = draw_(358, 369);
+        return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
+    });
 }
 
-void VitalSigns::checkPulse() {
+bool VitalSigns::checkPulse() {
     const QString text = w_.编辑框心率->text();
     const double value = leadingNumber(text);
-    if (!text.isEmpty() && atLeast(value, 40) && atMost(value, 200)) return;
-    w_.编辑框心率->setText(QString::number(draw_(60, 100)));
+    if (!text.isEmpty() && atLeast(value, 40) && atMost(value, 200)) return true;
+    return replace(w_.编辑框心率, followup::kPulseSign,
+                   [this] { return QString::number(draw_(60, 100)); });
 }
 
-void VitalSigns::checkSystolic() {
+bool VitalSigns::checkSystolic() {
     const double value = leadingNumber(w_.编辑框收缩压->text());
-    if ((atLeast(value, 70) && below(value, 300)) || patientIsYoung()) return;
-    w_.编辑框收缩压->setText(QString::number(draw_(110, 140)));
+    if ((atLeast(value, 70) && below(value, 300)) || patientIsYoung()) return true;
+    return replace(w_.编辑框收缩压, followup::kSystolicSign,
+                   [this] { return QString::number(draw_(110, 140)); });
 }
 
-void VitalSigns::checkDiastolic() {
+bool VitalSigns::checkDiastolic() {
     const double value = leadingNumber(w_.编辑框舒张压->text());
-    if ((atLeast(value, 45) && below(value, 200)) || patientIsYoung()) return;
-    w_.编辑框舒张压->setText(QString::number(draw_(60, 90)));
+    if ((atLeast(value, 45) && below(value, 200)) || patientIsYoung()) return true;
+    return replace(w_.编辑框舒张压, followup::kDiastolicSign,
+                   [this] { return QString::number(draw_(60, 90)); });
 }
 
-void VitalSigns::checkRespiration() {
+bool VitalSigns::checkRespiration() {
     const double value = leadingNumber(w_.编辑框呼吸->text());
-    if (atLeast(value, 15) && atMost(value, 30)) return;
-    w_.编辑框呼吸->setText(QString::number(draw_(18, 22)));
+    if (atLeast(value, 15) && atMost(value, 30)) return true;
+    return replace(w_.编辑框呼吸, followup::kRespirationSign,
+                   [this] { return QString::number(draw_(18, 22)); });
 }
 
 void VitalSigns::checkBloodSugar() {
     const QString text = w_.编辑框血糖->text();
     const double value = leadingNumber(text);
-    if (text.isEmpty() || (atLeast(value, 3) && atMost(value, 30))) return;
+    // What a glucose meter reads: a low reading is a hypoglycaemia to record.
+    if (text.isEmpty() || (atLeast(value, 1.1) && atMost(value, 33.3))) return;
     showNotice(&w_, QStringLiteral("请正确填写血糖值，此项可省略"), NoticeIcon::Error, NoticeTitle);
     w_.编辑框血糖->clear();
     focusBack(w_.编辑框血糖);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <functional>
+
+#include "followup/filled_signs.h"
 
 class QLineEdit;
 class ReceptionWindow;
@@ -24,14 +27,21 @@ class VitalSigns : public QObject {
 
     // The fill-in of the label "☆☆☆" and of saving a visit: the checks of
     // temperature, pulse, systolic and diastolic pressure and respiration,
-    // in this order.
-    void fillIn();
+    // in this order. With the clinic's fill-in turned off, an empty box stays
+    // empty and the first implausible value is refused (message, box
+    // emptied, focus back): false then, and the save stops.
+    bool fillIn();
 
-    void checkTemperature();
-    void checkPulse();
-    void checkSystolic();
-    void checkDiastolic();
-    void checkRespiration();
+    // The signs whose boxes still hold the value the program filled in (a
+    // value the doctor typed over, or a box emptied since, is not one).
+    QList<followup::FilledSign> filledSigns() const;
+
+    // Each true when the box is left as a value the visit may keep.
+    bool checkTemperature();
+    bool checkPulse();
+    bool checkSystolic();
+    bool checkDiastolic();
+    bool checkRespiration();
     void checkBloodSugar();
 
     // The patient counts as young for the blood-pressure checks: an age in
@@ -40,6 +50,13 @@ class VitalSigns : public QObject {
 
   private:
     void build();
+    // Writes a value drawn from the normal range into a box, or, with the fill-in
+    // turned off, refuses what the box holds (an empty box is left alone).
+    // False when the value was refused.
+    bool replace(QLineEdit *box, const QString &sign, const std::function<QString()> &drawValue);
+
+    // The boxes the program filled, with the value written.
+    QHash<QLineEdit *, QString> filled_;
 
     ReceptionWindow &w_;
     RandomDraw draw_;

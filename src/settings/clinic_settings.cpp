@@ -1,14 +1,18 @@
 #include "settings/clinic_settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QSettings>
+#include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QVariant>
 #include <algorithm>
 
+#include "core/gb18030.h"
 #include "core/process_values.h"
 
 namespace clinic_settings {
@@ -20,6 +24,7 @@ const QString kUserNameKey = QStringLiteral("clinic/user");
 const QString kDoctorsArray = QStringLiteral("doctors");
 const QString kDoctorNameKey = QStringLiteral("name");
 const QString kDeskDoctorKey = QStringLiteral("desk/doctor");
+const QString kFillInKey = QStringLiteral("reception/fill_in_vital_signs");
 
 // A hand-edited file may claim any number of doctors; no clinic has more.
 constexpr int kMostDoctors = 100;
@@ -94,15 +99,43 @@ bool syncFile(QSettings &file, const QString &path, const QList<QPair<QString, Q
 
 Settings defaults() {
     const ClinicProfile profile = startupProfile();
-    return {profile.clinicName, profile.userName, {profile.doctorName}, profile.doctorName};
+    return {profile.clinicName,
+            profile.userName,
+            {profile.doctorName},
+            profile.doctorName,
+            profile.fillInVitalSigns};
 }
 
 Settings read(const QString &path) {
     Settings settings = defaults();
     // A folder or a device under the settings file's name is no settings file.
     if (!QFileInfo(path).isFile()) return settings;
-    QSettings file(path, QSettings::IniFormat);
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly)) return settings;
+    const QByteArray bytes = raw.readAll();
+    raw.close();
+    // QSettings reads an INI file as UTF-8 only: a GBK file is read through
+    // a UTF-8 copy of its text.
+    QString readFrom = path;
+    QTemporaryDir copyFolder;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8(bytes);
+    if (utf8.hasError()) {
+        if (!copyFolder.isValid()) return settings;
+        readFrom = copyFolder.filePath(QStringLiteral("clinic.ini"));
+        QFile copy(readFrom);
+        if (!copy.open(QIODevice::WriteOnly) ||
+            copy.write(gb18030::decodeTextFile(bytes).toUtf8()) < 0)
+            return settings;
+    }
+    QSettings file(readFrom, QSettings::IniFormat);
     if (file.status() != QSettings::NoError) return settings;
+    const QVariant fillIn = file.value(kFillInKey);
+    if (fillIn.typeId() == QMetaType::QString) {
+        const QString text = fillIn.toString().trimmed().toLower();
+        if (text == QStringLiteral("false") || text == QStringLiteral("0"))
+            settings.fillInVitalSigns = false;
+    }
 
     const QString clinicName = usableText(file, kClinicNameKey, clinicNameProblem);
     if (!clinicName.isEmpty()) settings.clinicName = clinicName;
@@ -137,7 +170,11 @@ bool write(const Settings &settings, const QString &path, QString *error) {
     }
     file.endArray();
     file.setValue(kDeskDoctorKey, settings.deskDoctor);
+    const QString fillIn =
+        settings.fillInVitalSigns ? QStringLiteral("true") : QStringLiteral("false");
+    file.setValue(kFillInKey, fillIn);
     QList<QPair<QString, QVariant>> keys = {
+        {kFillInKey, fillIn},
         {kClinicNameKey, settings.clinicName},
         {kUserNameKey, settings.userName},
         {kDeskDoctorKey, settings.deskDoctor},
@@ -198,7 +235,7 @@ Settings namesTrimmed(Settings settings) {
 
 Settings current() {
     Settings settings{clinicProfile.clinicName, clinicProfile.userName, doctorsInForce(),
-                      clinicProfile.doctorName};
+                      clinicProfile.doctorName, clinicProfile.fillInVitalSigns};
     // The profile may have been set without the settings (a test, the
     // start-up profile): its doctor is then the clinic's only one.
     if (!settings.doctors.contains(settings.deskDoctor)) settings.doctors = {settings.deskDoctor};
@@ -211,6 +248,7 @@ void apply(const Settings &settings) {
     profile.clinicName = settings.clinicName;
     profile.userName = settings.userName;
     profile.doctorName = settings.deskDoctor;
+    profile.fillInVitalSigns = settings.fillInVitalSigns;
     setClinicProfile(profile);
 }
 

@@ -15,11 +15,13 @@ struct Settings {
     QString userName;     // stored as 提交人 and 用户名
     QStringList doctors;  // at least one, no two alike, in the clinic's order
     QString deskDoctor;   // one of doctors: at the desk now, offered first at the next start
+    // Saving a visit fills empty or implausible vital signs (ClinicProfile).
+    bool fillInVitalSigns = true;
 };
 
 inline bool operator==(const Settings &a, const Settings &b) {
     return a.clinicName == b.clinicName && a.userName == b.userName && a.doctors == b.doctors &&
-           a.deskDoctor == b.deskDoctor;
+           a.deskDoctor == b.deskDoctor && a.fillInVitalSigns == b.fillInVitalSigns;
 }
 inline bool operator!=(const Settings &a, const Settings &b) {
     return !(a == b);
@@ -29,7 +31,9 @@ inline bool operator!=(const Settings &a, const Settings &b) {
 // with, its doctor the only one.
 Settings defaults();
 
-// The file's values. A missing or unreadable file gives the defaults; a value
+// The file's values. A file saved in GBK (Notepad on a Chinese Windows) is
+// read as GBK; one that is valid UTF-8 as UTF-8. A missing or unreadable file
+// gives the defaults; a value
 // that is missing or would be refused in the settings dialog gives its
 // default; doctors that would be refused are left out (all of them: the
 // default doctor); a desk doctor not among the doctors gives the first one.

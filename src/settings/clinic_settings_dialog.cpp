@@ -1,5 +1,6 @@
 #include "settings/clinic_settings_dialog.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,7 @@
 ClinicSettingsDialog::ClinicSettingsDialog(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("诊所信息"));
     setModal(true);
-    setFixedSize(440, 384);
+    setFixedSize(440, 416);
 
     const auto label = [](const QString &text, QWidget *parent, const QRect &place) {
         auto *l = new QLabel(text, parent);
@@ -54,8 +55,13 @@ ClinicSettingsDialog::ClinicSettingsDialog(QWidget *parent) : QDialog(parent) {
 
     按钮保存 = named(new QPushButton(QStringLiteral("保存"), this), QStringLiteral("按钮保存"));
     按钮取消 = named(new QPushButton(QStringLiteral("取消"), this), QStringLiteral("按钮取消"));
-    按钮保存->setGeometry(236, 344, 90, 30);
-    按钮取消->setGeometry(338, 344, 90, 30);
+    复选框填补体征 = named(new QCheckBox(QStringLiteral("未测的体温、心率、呼吸、血压在保存时"
+                                                        "填入正常值（不计为测量）"),
+                                         this),
+                           QStringLiteral("复选框填补体征"));
+    复选框填补体征->setGeometry(10, 338, 420, 26);
+    按钮保存->setGeometry(236, 376, 90, 30);
+    按钮取消->setGeometry(338, 376, 90, 30);
     // Enter in the doctor's box adds the doctor; no button of the dialog
     // takes Enter for itself, so it never saves half-way through the list.
     for (QPushButton *button : {按钮添加医生, 按钮修改医生, 按钮删除医生, 按钮保存, 按钮取消}) {
@@ -68,6 +74,7 @@ ClinicSettingsDialog::ClinicSettingsDialog(QWidget *parent) : QDialog(parent) {
     编辑框用户名->setText(settings.userName);
     列表医生->addItems(settings.doctors);
     deskDoctor_ = settings.deskDoctor;
+    复选框填补体征->setChecked(settings.fillInVitalSigns);
     showDeskDoctor();
     onDoctorSelected();
 
@@ -157,6 +164,7 @@ void ClinicSettingsDialog::onSave() {
     settings.userName = 编辑框用户名->text().trimmed();
     settings.doctors = doctors();
     settings.deskDoctor = deskDoctor_;
+    settings.fillInVitalSigns = 复选框填补体征->isChecked();
     if (const QString p = clinic_settings::clinicNameProblem(settings.clinicName); !p.isEmpty())
         return refuse(编辑框诊所名称, p);
     if (const QString p = clinic_settings::userNameProblem(settings.userName); !p.isEmpty())

@@ -2,17 +2,18 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// "诊所信息" of the menu 基本设置: the clinic's name, the user who records and
-// the clinic's doctors. 保存 checks every value, writes the settings file and
-// puts the values in force at once (open windows change their captions, the
-// next print carries the new name); a refused value or a failed write
-// changes nothing. 取消 leaves everything as it was.
+// "诊所信息" of the menu 基本设置: the clinic's name, the user who records,
+// the clinic's doctors and whether saving a visit fills in vital signs. 保存 checks every value,
+// writes the settings file and puts the values in force at once (open windows change their
+// captions, the next print carries the new name); a refused value or a failed write changes
+// nothing. 取消 leaves everything as it was.
 class ClinicSettingsDialog : public QDialog {
     Q_OBJECT
   public:
@@ -27,6 +28,9 @@ class ClinicSettingsDialog : public QDialog {
     QPushButton *按钮修改医生;
     QPushButton *按钮删除医生;
     QLabel *标签接诊医生;
+    // Saving a visit fills empty or implausible vital signs with normal
+    // values (recorded as filled in); unticked, they stay as typed.
+    QCheckBox *复选框填补体征;
     QPushButton *按钮保存;
     QPushButton *按钮取消;
 

@@ -19,6 +19,7 @@ class ServerEngineTest : public QObject {
   private slots:
     void schemaMadeOnEmptyDatabaseByItsOwner();
     void foreignDatabaseRefused();
+    void olderClinicDatabaseGainsTheAddedTables();
     void valuesCrossAsTheFileHoldsThem_data();
     void valuesCrossAsTheFileHoldsThem();
     void notANumberIsRefusedAndNothingStored();
@@ -81,6 +82,32 @@ void ServerEngineTest::foreignDatabaseRefused() {
     QVERIFY(db.failureReason().contains(server.name()));
     // Nothing was added to it.
     QCOMPARE(server.sql(u"select count(*) from pg_tables where schemaname = 'public'"_s),
+             QStringList{u"1"_s});
+}
+
+void ServerEngineTest::olderClinicDatabaseGainsTheAddedTables() {
+    ServerTestDatabase server;
+    REQUIRE_SERVER(server);
+    {
+        ClinicDatabase db(ServerConninfo{server.conninfo()});
+        QVERIFY2(db.open(), qPrintable(db.failureReason()));
+        QVERIFY(db.insertRow(u"患者资料库"_s, {{u"姓名"_s, u"张三"_s}}));
+        db.close();
+    }
+    // A clinic's database made before the program added these tables.
+    PgEngine::closeIdleConnections();
+    server.sql(u"drop table 体征填补; drop table 库存设置"_s);
+    ClinicDatabase db(ServerConninfo{server.conninfo()});
+    QVERIFY2(db.open(), qPrintable(db.failureReason()));
+    for (const QString &table : {u"体征填补"_s, u"库存设置"_s}) {
+        const ResultSet rows = db.query(u"select count(*) from "_s + table);
+        QVERIFY2(rows.ok(), qPrintable(table + u": "_s + rows.failure()));
+    }
+    QVERIFY(db.insertRow(u"体征填补"_s, {{u"JZID"_s, 1}, {u"体征"_s, u"收缩压"_s}}));
+    QCOMPARE(db.query(u"select 姓名 from 患者资料库"_s).text(0, 0), u"张三"_s);
+    db.close();
+    QCOMPARE(server.sql(u"select count(*) from pg_indexes where indexname = '体征填补_jzid' "
+                        u"or indexname = '体征填补_JZID'"_s),
              QStringList{u"1"_s});
 }
 
@@ -464,8 +491,8 @@ void ServerEngineTest::passwordsComeFromThePasswordFile() {
     if (!passwordLine.isEmpty()) {
         QFile file(passwordFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write((u"127.0.0.1:"_s + port + u":*:"_s + role + u':' + passwordLine + u'\n')
-                       .toUtf8());
+        file.write(
+            (u"127.0.0.1:"_s + port + u":*:"_s + role + u':' + passwordLine + u'\n').toUtf8());
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }

@@ -128,18 +128,20 @@ void ChronicFollowUpWindowTest::rowsAndFiguresAsItOpens() {
     // The whole first row as the doctor reads it.
     QStringList first;
     for (int c = 0; c < kHid; ++c) first << grid.text(1, c);
-    QCOMPARE(first,
-             (QStringList{"孙玉梅", "男", "69", "南岭村三组", "13907351234", "糖尿病", "2024-03-05",
-                          "8.0", "未达标", "两周内随访", "2024-03-19", "88", "1"}));
+    QCOMPARE(first, (QStringList{"孙玉梅", "男", "69", "南岭村三组", "13907351234", "糖尿病",
+                                 "2024-03-05", "8.0", "急", "★立即转诊（血压≥180/110），两周内随访",
+                                 "2024-03-19", "88", "1"}));
     QCOMPARE(grid.text(2, kAction), QStringLiteral("★转诊，两周内随访"));
     QCOMPARE(grid.text(2, kHid), QString::number(zhao_));
-    QCOMPARE(column(grid, kClass), (QStringList{"未达标", "未达标", "未测量", "达标", "达标"}));
+    QCOMPARE(column(grid, kClass), (QStringList{"急", "未达标", "未测量", "达标", "达标"}));
     QCOMPARE(window.标签高血压->text(),
-             QStringLiteral("2024年高血压：管理人数 3，规范管理人数 2（规范管理率 66.7%），"
-                            "控制人数 1（控制率 33.3%）"));
+             QStringLiteral("2024年高血压（截至今日）：管理人数 3，已过2个季度均有随访 2 人"
+                            "（66.7%），控制人数 1（控制率 33.3%）；"
+                            "2023年全年规范管理人数 0（规范管理率 0.0%）"));
     QCOMPARE(window.标签糖尿病->text(),
-             QStringLiteral("2024年糖尿病：管理人数 2，规范管理人数 1（规范管理率 50.0%），"
-                            "控制人数 1（控制率 50.0%）"));
+             QStringLiteral("2024年糖尿病（截至今日）：管理人数 2，已过2个季度均有随访 1 人"
+                            "（50.0%），控制人数 1（控制率 50.0%）；"
+                            "2023年全年规范管理人数 0（规范管理率 0.0%）"));
     QVERIFY(notices_->notices.isEmpty());
 }
 
@@ -175,7 +177,7 @@ void ChronicFollowUpWindowTest::filtersAndSearch_data() {
                                 << "" << QStringList{"李志强高血压"};
     QTest::newRow("需转诊") << "全部"
                             << "需转诊"
-                            << "" << QStringList{"赵建国高血压"};
+                            << "" << QStringList{"孙玉梅糖尿病", "赵建国高血压"};
     QTest::newRow("高血压") << "高血压"
                             << "全部"
                             << "" << QStringList{"赵建国高血压", "李志强高血压", "孙玉梅高血压"};
@@ -257,14 +259,13 @@ void ChronicFollowUpWindowTest::exportWritesTheShownRows() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     // GB18030, as the clinic's spreadsheet reads it; the hidden key is left out.
     const QString text = gb18030::decode(file.readAll());
-    QCOMPARE(text,
-             QStringLiteral(
-                 "姓名,性别,年龄,住址,电话,病种,最近测量日期,最近结果,分类,处理,下次随访日期,"
-                 "逾期天数,本年随访次数\r\n"
-                 "孙玉梅,男,69,南岭村三组,13907351234,糖尿病,2024-03-05,8.0,未达标,两周内随访,"
-                 "2024-03-19,88,1\r\n"
-                 "赵建国,男,54,南岭村三组,13907351234,高血压,2024-05-20,150/95,未达标,"
-                 "★转诊，两周内随访,2024-06-03,12,3\r\n"));
+    QCOMPARE(text, QStringLiteral(
+                       "姓名,性别,年龄,住址,电话,病种,最近测量日期,最近结果,分类,处理,下次随访日期,"
+                       "逾期天数,本年随访次数\r\n"
+                       "孙玉梅,男,69,南岭村三组,13907351234,糖尿病,2024-03-05,8.0,急,"
+                       "★立即转诊（血压≥180/110），两周内随访,2024-03-19,88,1\r\n"
+                       "赵建国,男,54,南岭村三组,13907351234,高血压,2024-05-20,150/95,未达标,"
+                       "★转诊，两周内随访,2024-06-03,12,3\r\n"));
     QCOMPARE(notices_->notices.size(), 1);
     QCOMPARE(notices_->lastText(), QStringLiteral("已导出 2 行到 ") +
                                        QDir::toNativeSeparators(path + QStringLiteral(".csv")));

@@ -144,6 +144,140 @@ class ChronicRulesTest : public QObject {
         QCOMPARE(ageOn(birth, day), age);
     }
 
+    // A visit judged for each disease: the emergencies of the norms with
+    // their reasons, negated danger signs, and filled-in values that are no
+    // measurement.
+    void gradeVisit_data() {
+        QTest::addColumn<QString>("sys");
+        QTest::addColumn<QString>("dia");
+        QTest::addColumn<QString>("glucose");
+        QTest::addColumn<QString>("pulse");
+        QTest::addColumn<QString>("temperature");
+        QTest::addColumn<QString>("complaint");
+        QTest::addColumn<QString>("symptoms");
+        QTest::addColumn<bool>("filled");           // pressure, pulse and temperature filled in
+        QTest::addColumn<QString>("hypertension");  // class｜reason
+        QTest::addColumn<QString>("diabetes");
+        QTest::newRow("plain") << "130"
+                               << "80"
+                               << "6.0"
+                               << "80"
+                               << "36.5"
+                               << "头晕"
+                               << "" << false << "达标｜"
+                               << "达标｜";
+        QTest::newRow("diabetic pressure 180/110") << "180"
+                                                   << "95"
+                                                   << "6.0"
+                                                   << "80"
+                                                   << "36.5"
+                                                   << ""
+                                                   << "" << false << "急｜血压≥180/110"
+                                                   << "急｜血压≥180/110";
+        QTest::newRow("diabetic pulse 101 and 39.1 °C") << ""
+                                                        << ""
+                                                        << "6.0"
+                                                        << "101"
+                                                        << "39.1"
+                                                        << ""
+                                                        << "" << false << "｜"
+                                                        << "急｜心率>100次/分，体温>39℃";
+        QTest::newRow("pulse 100 and 39.0 °C are no emergency") << ""
+                                                                << ""
+                                                                << "6.0"
+                                                                << "100"
+                                                                << "39.0"
+                                                                << ""
+                                                                << "" << false << "｜"
+                                                                << "达标｜";
+        QTest::newRow("low glucose") << ""
+                                     << ""
+                                     << "2.8"
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "" << false << "｜"
+                                     << "急｜血糖≤3.9";
+        QTest::newRow("danger signs without a measurement")
+            << ""
+            << ""
+            << ""
+            << ""
+            << ""
+            << "头晕伴胸闷"
+            << "恶心呕吐，视物模糊" << false << "急｜胸闷、恶心、呕吐、视力模糊"
+            << "急｜恶心、呕吐";
+        QTest::newRow("negated signs") << "132"
+                                       << "82"
+                                       << "5.6"
+                                       << ""
+                                       << ""
+                                       << "无胸闷、心悸"
+                                       << "否认恶心呕吐；未见视力模糊" << false << "达标｜"
+                                       << "达标｜";
+        QTest::newRow("a negation ends at the clause") << "132"
+                                                       << "82"
+                                                       << "5.6"
+                                                       << ""
+                                                       << ""
+                                                       << "无胸闷，心悸"
+                                                       << "" << false << "急｜心悸"
+                                                       << "急｜心悸";
+        QTest::newRow("a sign after a negation that ended") << "132"
+                                                            << "82"
+                                                            << "5.6"
+                                                            << ""
+                                                            << ""
+                                                            << "无明显诱因出现胸闷"
+                                                            << "" << false << "急｜胸闷"
+                                                            << "达标｜";
+        QTest::newRow("diabetic signs") << ""
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "口干多饮多尿"
+                                        << "呼气有烂苹果味" << false << "｜"
+                                        << "急｜多饮、多尿、烂苹果味";
+        QTest::newRow("filled-in values are no measurement") << "130"
+                                                             << "80"
+                                                             << ""
+                                                             << "72"
+                                                             << "36.5"
+                                                             << ""
+                                                             << "" << true << "｜"
+                                                             << "｜";
+        QTest::newRow("filled-in pulse and temperature raise no emergency") << ""
+                                                                            << ""
+                                                                            << "6.5"
+                                                                            << "120"
+                                                                            << "39.5"
+                                                                            << ""
+                                                                            << "" << true << "｜"
+                                                                            << "达标｜";
+    }
+    void gradeVisit() {
+        VisitSigns v;
+        QFETCH(QString, sys);
+        QFETCH(QString, dia);
+        QFETCH(QString, glucose);
+        QFETCH(QString, pulse);
+        QFETCH(QString, temperature);
+        QFETCH(QString, complaint);
+        QFETCH(QString, symptoms);
+        QFETCH(bool, filled);
+        QFETCH(QString, hypertension);
+        QFETCH(QString, diabetes);
+        v = {sys,      dia,    glucose, pulse,  temperature, complaint,
+             symptoms, filled, filled,  filled, 60};
+        const auto graded = [&v](Disease disease) {
+            const Grade grade = followup::gradeVisit(disease, v);
+            return controlText(grade.control) + u'｜' + grade.reason;
+        };
+        QCOMPARE(graded(Disease::Hypertension), hypertension);
+        QCOMPARE(graded(Disease::Diabetes), diabetes);
+    }
+
     void nextStepAfterASeries_data() {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QVector<Measurement>>("series");
@@ -208,6 +342,25 @@ class ChronicRulesTest : public QObject {
         QTest::newRow("due in 15 days: later")
             << june15 << QVector<Measurement>{on("2024-03-30", good)} << good << false
             << "三个月内随访" << QDate(2024, 6, 30) << Due::Later << 0;
+        // One day is one follow-up, graded by the day's last reading.
+        QTest::newRow("未达标 twice on one day: one follow-up, no referral")
+            << june15 << QVector<Measurement>{on("2024-06-10", poor), on("2024-06-10", poor)}
+            << poor << false << "两周内随访" << QDate(2024, 6, 24) << Due::Soon << 0;
+        QTest::newRow("未达标, then 未达标 and 达标 on one day: the day's last")
+            << june15
+            << QVector<Measurement>{on("2024-06-03", poor), on("2024-06-10", poor),
+                                    on("2024-06-10", good)}
+            << good << false << "三个月内随访" << QDate(2024, 9, 10) << Due::Later << 0;
+        QTest::newRow("未达标 on two days, the second twice: referral")
+            << june15
+            << QVector<Measurement>{on("2024-06-03", poor), on("2024-06-10", poor),
+                                    on("2024-06-10", poor)}
+            << poor << true << "转诊，两周内随访" << QDate(2024, 6, 24) << Due::Soon << 0;
+        QTest::newRow("急 with its reason")
+            << june15
+            << QVector<Measurement>{{QDate(2024, 6, 10), urgent, QStringLiteral("胸闷、心悸")}}
+            << urgent << true << "立即转诊（胸闷、心悸），两周内随访" << QDate(2024, 6, 24)
+            << Due::Soon << 0;
         // The same series on another day of the clock.
         QTest::newRow("急 first, seen on the day after")
             << QDate(2024, 5, 21) << QVector<Measurement>{on("2024-05-20", urgent)} << urgent

@@ -11,6 +11,7 @@
 #include "clinic_test.h"
 #include "core/run_environment.h"
 #include "core/text.h"
+#include "followup/filled_signs.h"
 #include "followup/followup_queries.h"
 #include "followup_test_support.h"
 
@@ -87,15 +88,24 @@ QList<Expected> expectedRows(const QList<SeededPatient> &patients, const QDate &
                 int age = p.birth.isValid() ? day.year() - p.birth.year() : 60;
                 if (p.birth.isValid() && QDate(day.year(), p.birth.month(), p.birth.day()) > day)
                     --age;
-                const Control c = disease == Disease::Hypertension
-                                      ? classifyPressure(v.systolic, v.diastolic, age)
-                                      : classifyGlucose(v.glucose);
+                Control c = disease == Disease::Hypertension
+                                ? classifyPressure(v.systolic, v.diastolic, age)
+                                : classifyGlucose(v.glucose);
+                // A diabetic's pressure of 180/110 is an emergency too.
+                if (disease == Disease::Diabetes && !v.systolic.isEmpty() &&
+                    !v.diastolic.isEmpty() &&
+                    (v.systolic.toInt() >= 180 || v.diastolic.toInt() >= 110))
+                    c = Control::Emergency;
                 if (c != Control::None) measured.append({v, c});
             }
             std::sort(measured.begin(), measured.end(), [](const auto &a, const auto &b) {
                 return a.first.when != b.first.when ? a.first.when < b.first.when
                                                     : a.first.id < b.first.id;
             });
+            // One day, one follow-up: the day's last reading.
+            for (int i = int(measured.size()) - 1; i > 0; --i)
+                if (measured[i].first.when.left(10) == measured[i - 1].first.when.left(10))
+                    measured.removeAt(i - 1);
             Expected e{p.hid, disease, {}, today, Control::None, false, 0, 0, false, false};
             bool quarter[4] = {false, false, false, false};
             Control latestThisYear = Control::None;
@@ -156,6 +166,7 @@ class FollowUpListTest : public QObject {
     void searchByNameOrPinyin();
     void unreadableFileIsNoEmptyList();
     void onePatientsSeriesAndNotes();
+    void onlyMeasurementsCountOnePerDay();
 
   private:
     std::unique_ptr<TestRunDirectory> run_;
@@ -207,7 +218,7 @@ void FollowUpListTest::handWorkedClinic() {
     QVERIFY(list.ok);
     const QStringList all = {
         "冯九|糖尿病|2023-11-01|5.5|达标|三个月内随访|2024-02-01|135|0",
-        "孙三|糖尿病|2024-03-05|8.0|未达标|两周内随访|2024-03-19|88|1",
+        "孙三|糖尿病|2024-03-05|8.0|急|★立即转诊（血压≥180/110），两周内随访|2024-03-19|88|1",
         "赵一|高血压|2024-05-20|150/95|未达标|★转诊，两周内随访|2024-06-03|12|3",
         "李四|高血压|||未测量|尽快随访|2024-06-15||0",
         "郑七|高血压|2024-06-09|145/85|未达标|两周内随访|2024-06-23||1",
@@ -221,7 +232,7 @@ void FollowUpListTest::handWorkedClinic() {
     QCOMPARE(rowTexts(list.rows, only(StatusChoice::Overdue)),
              (QStringList{all[0], all[1], all[2]}));
     QCOMPARE(rowTexts(list.rows, only(StatusChoice::DueSoon)), (QStringList{all[3], all[4]}));
-    QCOMPARE(rowTexts(list.rows, only(StatusChoice::Refer)), QStringList{all[2]});
+    QCOMPARE(rowTexts(list.rows, only(StatusChoice::Refer)), (QStringList{all[1], all[2]}));
     QCOMPARE(rowTexts(list.rows, only(StatusChoice::All, DiseaseChoice::Diabetes)),
              (QStringList{all[0], all[1], all[5]}));
     QCOMPARE(rowTexts(list.rows, only(StatusChoice::Overdue, DiseaseChoice::Hypertension)),
@@ -235,11 +246,12 @@ void FollowUpListTest::handWorkedClinic() {
     QCOMPARE(list.diabetes.managed, 3);
     QCOMPARE(list.diabetes.standard, 1);
     QCOMPARE(list.diabetes.controlled, 1);
-    QCOMPARE(figuresText(Disease::Hypertension, 2024, list.hypertension),
-             QStringLiteral("2024年高血压：管理人数 7，规范管理人数 2（规范管理率 28.6%），"
-                            "控制人数 4（控制率 57.1%）"));
-    QCOMPARE(figuresText(Disease::Diabetes, 2024, YearFigures{}),
-             QStringLiteral("2024年糖尿病：管理人数 0，规范管理人数 0（规范管理率 —），"
+    // The year is not over: its figure is progress, under its own name.
+    QCOMPARE(figuresText(Disease::Hypertension, 2024, list.hypertension, kToday),
+             QStringLiteral("2024年高血压（截至今日）：管理人数 7，已过2个季度均有随访 2 人"
+                            "（28.6%），控制人数 4（控制率 57.1%）"));
+    QCOMPARE(figuresText(Disease::Diabetes, 2023, YearFigures{}, kToday),
+             QStringLiteral("2023年糖尿病：管理人数 0，规范管理人数 0（规范管理率 —），"
                             "控制人数 0（控制率 —）"));
 
     // In the first quarter a single measured visit in it is enough.
@@ -388,6 +400,64 @@ void FollowUpListTest::onePatientsSeriesAndNotes() {
     vitals = loadPatientVitals(hid);
     // The day before: the visit of the 15th has not happened yet.
     QCOMPARE(dueNote(vitals), QStringLiteral("高血压随访逾期29天，需转诊；糖尿病随访逾期91天"));
+}
+
+// What the program filled in is no measurement (a visit saved before the
+// table of filled-in signs existed counts as measured); a day is one
+// follow-up; danger signs in the complaint are an emergency, negated ones
+// not; the whole year before is judged by the rule of the norm.
+void FollowUpListTest::onlyMeasurementsCountOnePerDay() {
+    const auto fill = [](qint64 visit, const QString &sign, const QString &value) {
+        followuptest::insert(kFilledTable, {{QStringLiteral("JZID"), visit},
+                                            {QStringLiteral("体征"), sign},
+                                            {QStringLiteral("填入值"), value}});
+    };
+    const auto complain = [](qint64 visit, const QString &complaint) {
+        ClinicDatabase db;
+        QVERIFY(db.open());
+        QVERIFY(db.execute(QStringLiteral("update 接诊记录 set 主诉 = ") + sqlLiteral(complaint) +
+                           QStringLiteral(" where JZID = ") + QString::number(visit)));
+    };
+    const qint64 jia = addPatient({"甲", "J", "1960-01-01", true, false});
+    addVisit(jia, "2024-01-10 09:00:00", "135", "85", "");
+    const qint64 filled = addVisit(jia, "2024-06-01 09:00:00", "128", "76", "");
+    fill(filled, kSystolicSign, "128");
+    fill(filled, kDiastolicSign, "76");
+    fill(filled, kPulseSign, "72");
+    const qint64 yi = addPatient({"乙", "Y", "1960-01-01", true, false});
+    addVisit(yi, "2024-05-01 09:00:00", "135", "85", "");
+    addVisit(yi, "2024-06-10 09:00:00", "155", "95", "");
+    addVisit(yi, "2024-06-10 15:00:00", "158", "96", "");
+    const qint64 bing = addPatient({"丙", "B", "1960-01-01", false, true});
+    complain(addVisit(bing, "2024-06-12 09:00:00", "", "", "6.0"), "多饮多尿一周");
+    const qint64 ding = addPatient({"丁", "D", "1960-01-01", true, false});
+    complain(addVisit(ding, "2024-06-12 09:00:00", "132", "82", ""), "头晕，无胸闷心悸");
+    // 戊: a follow-up in every quarter of last year; 己: four in three quarters.
+    const qint64 wu = addPatient({"戊", "W", "1960-01-01", true, false});
+    for (const char *day : {"2023-02-01", "2023-05-01", "2023-08-01", "2023-11-01"})
+        addVisit(wu, QString::fromLatin1(day) + " 09:00:00", "135", "85", "");
+    const qint64 ji = addPatient({"己", "JJ", "1960-01-01", true, false});
+    for (const char *day : {"2023-02-01", "2023-03-01", "2023-08-01", "2023-11-01"})
+        addVisit(ji, QString::fromLatin1(day) + " 09:00:00", "135", "85", "");
+
+    const FollowUpList list = loadFollowUps(QString());
+    QVERIFY(list.ok);
+    QCOMPARE(rowTexts(list.rows),
+             (QStringList{"戊|高血压|2023-11-01|135/85|达标|三个月内随访|2024-02-01|135|0",
+                          "己|高血压|2023-11-01|135/85|达标|三个月内随访|2024-02-01|135|0",
+                          "甲|高血压|2024-01-10|135/85|达标|三个月内随访|2024-04-11|65|1",
+                          "乙|高血压|2024-06-10|158/96|未达标|两周内随访|2024-06-24||2",
+                          "丙|糖尿病|2024-06-12|6.0|急|★立即转诊（多饮、多尿），两周内随访|"
+                          "2024-06-26||1",
+                          "丁|高血压|2024-06-12|132/82|达标|三个月内随访|2024-09-12||1"}));
+    QCOMPARE(list.hypertension.standardLastYear, 1);
+    QCOMPARE(list.hypertension.controlled, 2);  // 甲 and 丁; the filled-in visit is none
+
+    // The quiet line and the trend's points read the same.
+    const PatientVitals vitals = loadPatientVitals(jia);
+    QCOMPARE(dueNote(vitals), QStringLiteral("高血压随访逾期65天"));
+    QCOMPARE(vitals.points.size(), 1);
+    QCOMPARE(loadPatientVitals(bing).points.value(0).sugarReason, QStringLiteral("多饮、多尿"));
 }
 
 QTEST_GUILESS_MAIN(FollowUpListTest)

@@ -14,6 +14,7 @@
 
 #include "core/process_values.h"
 #include "core/text.h"
+#include "followup/filled_signs.h"
 #include "followup/vitals_trend_dialog.h"
 #include "followup_test_support.h"
 #include "window_test_case.h"
@@ -65,6 +66,7 @@ class VitalsTrendTest : public WindowTestCase {
 
     void lastTwentyFourOrAll();
     void marksFollowTheAgeAtTheVisit();
+    void referenceFollowsTheAgeAndOnlyMeasurementsByTodayAreDrawn();
     void hoveredPointShowsDateAndValue();
     void mouseOnAPointShowsIt_data();
     void mouseOnAPointShowsIt();
@@ -104,7 +106,9 @@ void VitalsTrendTest::lastTwentyFourOrAll() {
     QCOMPARE(xTime(dialog.systolicSeries()->points().last().x()),
              QDateTime(QDate(2024, 6, 12), QTime(9, 0)));
     QCOMPARE(dialog.diastolicSeries()->count(), 24);
-    QCOMPARE(dialog.glucoseSeries()->count(), 10);
+    // Both charts cover the period of the last 24 measured visits: the
+    // glucose of visits 6 to 27, not the older ones of 0 and 3.
+    QCOMPARE(dialog.glucoseSeries()->count(), 8);
     // Systolic from 140 on (visits 10 to 29: 14 of the last 24 shown) and
     // diastolic from 90 on (80 + i % 12 ≥ 90: i % 12 of 10 or 11, visits 10,
     // 11, 22, 23) are marked.
@@ -124,6 +128,11 @@ void VitalsTrendTest::lastTwentyFourOrAll() {
         QVERIFY2(line, qPrintable(name));
         QCOMPARE(ys(line), (QList<qreal>{value, value}));
     }
+    const auto *glucoseAxis =
+        qobject_cast<QDateTimeAxis *>(dialog.图表血糖->chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(glucoseAxis);
+    QCOMPARE(glucoseAxis->min(), axis->min());
+    QCOMPARE(glucoseAxis->max(), axis->max());
     QVERIFY(axis->min() < xTime(dialog.systolicSeries()->points().first().x()));
     QVERIFY(axis->max() > xTime(dialog.systolicSeries()->points().last().x()));
     const auto *mmHg =
@@ -135,6 +144,8 @@ void VitalsTrendTest::lastTwentyFourOrAll() {
     QCOMPARE(ys(dialog.systolicSeries()).first(), 130.0);
     QCOMPARE(dialog.pressureMarks()->count(), 20 + 4);
     QVERIFY(axis->min() < QDateTime(QDate(2023, 5, 17), QTime(9, 0)));
+    QCOMPARE(dialog.glucoseSeries()->count(), 10);
+    QCOMPARE(glucoseAxis->min(), axis->min());
     dialog.复选框全部->click();
     QCOMPARE(dialog.systolicSeries()->count(), 24);
 }
@@ -151,6 +162,40 @@ void VitalsTrendTest::marksFollowTheAgeAtTheVisit() {
     QCOMPARE(ys(dialog.glucoseMarks()), QList<qreal>{3.9});
 }
 
+void VitalsTrendTest::referenceFollowsTheAgeAndOnlyMeasurementsByTodayAreDrawn() {
+    // 69 years old all along: 145/85 is within range, the line stands at 150.
+    const qint64 sun = addPatient({"孙玉梅", "SYM", "1955-01-01", true, false});
+    addVisit(sun, "2024-03-01 09:00:00", "145", "85", "");
+    addVisit(sun, "2024-05-01 09:00:00", "148", "88", "");
+    // Dated after today (a desk's wrong clock): not drawn.
+    addVisit(sun, "2024-06-20 09:00:00", "190", "120", "");
+    // Filled in by the program: no measurement, not drawn.
+    const qint64 filled = addVisit(sun, "2024-06-01 09:00:00", "120", "70", "");
+    for (const QString &sign : {kSystolicSign, kDiastolicSign})
+        followuptest::insert(kFilledTable, {{QStringLiteral("JZID"), filled},
+                                            {QStringLiteral("体征"), sign},
+                                            {QStringLiteral("填入值"), QStringLiteral("0")}});
+    {
+        VitalsTrendDialog dialog(loadPatientVitals(sun));
+        QCOMPARE(ys(dialog.systolicSeries()), (QList<qreal>{145, 148}));
+        QCOMPARE(dialog.pressureMarks()->count(), 0);
+        const QLineSeries *line = seriesNamed(dialog.图表血压, QStringLiteral("收缩压参考 150"));
+        QVERIFY(line);
+        QCOMPARE(ys(line), (QList<qreal>{150, 150}));
+    }
+    // 65 on 2024-06-10: the line steps up on the birthday.
+    const qint64 qian = addPatient({"钱秀英", "QXY", "1959-06-10", true, false});
+    addVisit(qian, "2024-05-01 09:00:00", "138", "85", "");
+    addVisit(qian, "2024-06-12 09:00:00", "146", "85", "");
+    VitalsTrendDialog dialog(loadPatientVitals(qian));
+    const QLineSeries *line =
+        seriesNamed(dialog.图表血压, QStringLiteral("收缩压参考 140（65岁起 150）"));
+    QVERIFY(line);
+    QCOMPARE(ys(line), (QList<qreal>{140, 140, 150, 150}));
+    QCOMPARE(xTime(line->points().at(1).x()), QDateTime(QDate(2024, 6, 10), QTime(0, 0)));
+    QCOMPARE(dialog.pressureMarks()->count(), 0);
+}
+
 void VitalsTrendTest::hoveredPointShowsDateAndValue() {
     const qint64 hid = addPatient({"孙玉梅", "SYM", "1955-01-01", true, true});
     addVisit(hid, "2024-03-05 09:00:00", "185", "100", "8.0");
@@ -162,9 +207,10 @@ void VitalsTrendTest::hoveredPointShowsDateAndValue() {
     emit dialog.diastolicSeries()->hovered(second + QPointF(-3600e3, 2), true);
     QCOMPARE(dialog.标签提示->text(), QStringLiteral("2024-06-10　血压 138/85 mmHg（达标）"));
     emit dialog.glucoseSeries()->hovered(dialog.glucoseSeries()->points().at(0), true);
-    QCOMPARE(dialog.标签提示->text(), QStringLiteral("2024-03-05　血糖 8.0 mmol/L（未达标）"));
+    QCOMPARE(dialog.标签提示->text(),
+             QStringLiteral("2024-03-05　血糖 8.0 mmol/L（急：血压≥180/110）"));
     QCOMPARE(dialog.pointText(dialog.systolicSeries(), dialog.systolicSeries()->points().at(0)),
-             QStringLiteral("2024-03-05　血压 185/100 mmHg（急）"));
+             QStringLiteral("2024-03-05　血压 185/100 mmHg（急：血压≥180/110）"));
 }
 
 void VitalsTrendTest::mouseOnAPointShowsIt_data() {
@@ -172,11 +218,11 @@ void VitalsTrendTest::mouseOnAPointShowsIt_data() {
     QTest::addColumn<bool>("glucose");
     QTest::addColumn<QString>("text");
     QTest::newRow("a marked pressure point")
-        << 0 << false << QStringLiteral("2024-03-05　血压 185/100 mmHg（急）");
+        << 0 << false << QStringLiteral("2024-03-05　血压 185/100 mmHg（急：血压≥180/110）");
     QTest::newRow("a pressure point in range")
         << 1 << false << QStringLiteral("2024-06-10　血压 138/85 mmHg（达标）");
     QTest::newRow("a marked glucose point")
-        << 0 << true << QStringLiteral("2024-03-05　血糖 8.0 mmol/L（未达标）");
+        << 0 << true << QStringLiteral("2024-03-05　血糖 8.0 mmol/L（急：血压≥180/110）");
     QTest::newRow("a glucose point in range")
         << 1 << true << QStringLiteral("2024-06-10　血糖 6.1 mmol/L（达标）");
 }

@@ -133,8 +133,9 @@ void ChronicLineTest::savedVisitShowsItsClassification() {
     // The window is reset for the next patient; the line keeps what the save
     // came to: the second poor result in a row.
     QCOMPARE(w.编辑框姓名->text(), QString());
-    QCOMPARE(line(w), QStringLiteral("本次高血压 156/94 未达标，需转诊，2024-06-29前随访；"
-                                     "本次糖尿病 16.7 急，立即转诊，2024-06-29前随访"));
+    QCOMPARE(line(w),
+             QStringLiteral("本次高血压 156/94 未达标，需转诊，2024-06-29前随访；"
+                            "本次糖尿病 16.7 急，立即转诊（血糖≥16.7），2024-06-29前随访"));
     // Longer than the strip: cut with "…", the whole of it under the mouse.
     QVERIFY(shownLine(w)->text().endsWith(u'…'));
     QVERIFY(line(w).startsWith(shownLine(w)->text().chopped(1)));

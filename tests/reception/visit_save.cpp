@@ -122,6 +122,7 @@ class VisitSaveTest : public QObject {
     void refusesKeysThatNameOthersNow();
     void failedSaveChangesNothing_data();
     void failedSaveChangesNothing();
+    void filledInSignsAreRecordedWithTheVisit();
 
   private:
     std::unique_ptr<TestRunDirectory> run_;
@@ -452,6 +453,33 @@ void VisitSaveTest::failedSaveChangesNothing() {
     QCOMPARE(visitCount(), 0);
     QCOMPARE(dispensed(drug), u"4.0"_s);
     QCOMPARE(dispensed(herb), u"3.0"_s);
+}
+
+void VisitSaveTest::filledInSignsAreRecordedWithTheVisit() {
+    const qint64 drug = addDrug(u"阿莫西林胶囊"_s, u"中西成药"_s, 4.0);
+    const qint64 herb = addDrug(u"甘草"_s, u"中药饮片"_s, 3.0);
+    VisitRecord visit = sampleVisit(drug, herb);
+    visit.filledSigns = {{u"收缩压"_s, u"130"_s}, {u"舒张压"_s, u"85"_s}};
+    const VisitSaveResult saved = saveVisit(visit, kSavedAt, profile());
+    QVERIFY2(saved.saved, qPrintable(saved.error));
+    QCOMPARE(
+        rawSql(databasePath(),
+               u"select JZID || ' ' || 体征 || ' ' || 填入值 || ' ' || "
+               u"填补时间 || ' ' || 用户名 from 体征填补 order by TBID"_s),
+        (QStringList{QString::number(saved.visitId) + u" 收缩压 130 2024-03-05 08:07:06 admin"_s,
+                     QString::number(saved.visitId) + u" 舒张压 85 2024-03-05 08:07:06 admin"_s}));
+    // A visit whose signs were all typed has no row.
+    visit.filledSigns.clear();
+    QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
+    QCOMPARE(rawSql(databasePath(), u"select count(*) from 体征填补"_s), QStringList{u"2"_s});
+
+    // The row cannot be written: the visit is not saved either, so that it
+    // is never counted as measured.
+    refuseWrites(u"体征填补"_s, u"insert"_s, u"refused"_s);
+    visit.filledSigns = {{u"体温"_s, u"36.2"_s}};
+    QVERIFY(!saveVisit(visit, kSavedAt, profile()).saved);
+    QCOMPARE(visitCount(), 2);
+    QCOMPARE(dispensed(drug), u"8.0"_s);
 }
 
 QTEST_GUILESS_MAIN(VisitSaveTest)

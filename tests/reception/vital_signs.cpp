@@ -152,11 +152,14 @@ class VitalSignsTest : public ReceptionTestCase {
     void bloodSugarIsRefusedOutsideItsRange_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("refused");
+        // What a glucose meter reads, 1.1 to 33.3: a hypoglycaemia is kept.
         QTest::newRow("empty") << "" << false;
-        QTest::newRow("2.99") << "2.99" << true;
-        QTest::newRow("3") << "3" << false;
-        QTest::newRow("30") << "30" << false;
-        QTest::newRow("30.01") << "30.01" << true;
+        QTest::newRow("1.09") << "1.09" << true;
+        QTest::newRow("1.1") << "1.1" << false;
+        QTest::newRow("2.5") << "2.5" << false;
+        QTest::newRow("30.01") << "30.01" << false;
+        QTest::newRow("33.3") << "33.3" << false;
+        QTest::newRow("33.31") << "33.31" << true;
         QTest::newRow("text") << "高" << true;
     }
     void bloodSugarIsRefusedOutsideItsRange() {
@@ -251,6 +254,49 @@ class VitalSignsTest : public ReceptionTestCase {
         QCOMPARE(w.编辑框舒张压->text(), QStringLiteral("60"));
         QCOMPARE(w.编辑框呼吸->text(), QStringLiteral("18"));
         QCOMPARE(w.编辑框血糖->text(), QString());
+        // What the program wrote is known as filled in; the pulse was typed.
+        QStringList filled;
+        for (const followup::FilledSign &sign : w.vitalSigns()->filledSigns())
+            filled << sign.sign + u'=' + sign.value;
+        QCOMPARE(filled, (QStringList{"体温=35.8", "收缩压=110", "舒张压=60", "呼吸=18"}));
+        // A value typed over a filled one is a measurement.
+        w.编辑框收缩压->setFocus(Qt::TabFocusReason);
+        w.编辑框收缩压->selectAll();
+        typeText(w.编辑框收缩压, QStringLiteral("152"));
+        filled.clear();
+        for (const followup::FilledSign &sign : w.vitalSigns()->filledSigns()) filled << sign.sign;
+        QCOMPARE(filled, (QStringList{"体温", "舒张压", "呼吸"}));
+    }
+
+    // The clinic turned the fill-in off: an empty box stays empty, an
+    // implausible value is refused with its message and nothing is drawn.
+    void fillInTurnedOffLeavesBoxesAsTyped() {
+        ClinicProfile profile = clinicProfile;
+        profile.fillInVitalSigns = false;
+        setClinicProfile(profile);
+        ReceptionWindow w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Draws draws;
+        useFixedDraws(w, draws);
+        setPatientAge(w, QStringLiteral("60岁"));
+        w.编辑框心率->setText(QStringLiteral("88"));
+        QTest::mouseClick(w.透明标签36, Qt::LeftButton);
+        QVERIFY(draws.ranges.isEmpty());
+        QVERIFY(notices_->notices.isEmpty());
+        QCOMPARE(w.编辑框体温->text(), QString());
+        QCOMPARE(w.编辑框收缩压->text(), QString());
+        QVERIFY(w.vitalSigns()->filledSigns().isEmpty());
+
+        w.编辑框收缩压->setFocus(Qt::TabFocusReason);
+        typeText(w.编辑框收缩压, QStringLiteral("400"));
+        leave(w, w.编辑框收缩压);
+        QVERIFY(draws.ranges.isEmpty());
+        QCOMPARE(notices_->lastText(), QStringLiteral("请正确填写收缩压，此项可省略"));
+        QCOMPARE(w.编辑框收缩压->text(), QString());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.编辑框收缩压));
+        setClinicProfile(startupProfile());
     }
 };
 

@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +119,8 @@ class TemplateOverflowTest : public QObject {
     void onlyOverflowMovesTheForm();
     void longListsLoseNoLine_data();
     void longListsLoseNoLine();
+    void longClinicNameFitsTheHeading_data();
+    void longClinicNameFitsTheHeading();
 };
 
 void TemplateOverflowTest::longTextsPrintWhole_data() {
@@ -182,6 +185,77 @@ void TemplateOverflowTest::longTextsPrintWhole() {
         const QString name = QStringLiteral("药品%1号").arg(line, 3, 10, QChar(u'0'));
         QVERIFY2(printed.contains(name), qPrintable(name));
     }
+}
+
+void TemplateOverflowTest::longClinicNameFitsTheHeading_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("mark");  // the box beside the heading, if any
+    QTest::newRow("western") << "CF.grf"
+                             << "门诊名称"
+                             << "处方签"
+                             << "普通";
+    QTest::newRow("herbal") << "ZYCF.grf"
+                            << "门诊名称"
+                            << "处方签"
+                            << "中药饮片";
+    QTest::newRow("examination") << "jc.grf"
+                                 << "门诊名称"
+                                 << "检查申请单" << QString();
+    QTest::newRow("treatment") << "zl.grf"
+                               << "门诊名称"
+                               << "治疗项目申请单" << QString();
+    QTest::newRow("record") << "mz.grf"
+                            << "标题"
+                            << "病历资料详单" << QString();
+}
+
+// The longest clinic name the settings accept (30 characters) stays on the
+// heading's one line, in a smaller face, clear of the box beside it; the form
+// below does not move.
+void TemplateOverflowTest::longClinicNameFitsTheHeading() {
+    QFETCH(QString, file);
+    QFETCH(QString, parameter);
+    QFETCH(QString, suffix);
+    QFETCH(QString, mark);
+    const QString heading = QStringLiteral("湖南省怀化市沅陵县桐湾镇南岭村第二村民小组联合卫生室") +
+                            QStringLiteral("东院分站") + suffix;
+    QCOMPARE(heading.size() - suffix.size(), 30);
+    const auto pieces = [&](const QString &title) {
+        TemplateReport report;
+        report.load(sourceTemplate(file));
+        fillShort(report, file);
+        report.setParameter(parameter, title);
+        TextRecorder recorder(report.pageLayout().fullRect(QPageLayout::Millimeter).size());
+        QPainter painter(&recorder);
+        report.paintPage(painter, 0);
+        painter.end();
+        return recorder.pieces;
+    };
+    const QList<TextRecorder::Piece> shortForm = pieces(QStringLiteral("南岭村卫生室") + suffix);
+    const QList<TextRecorder::Piece> longForm = pieces(heading);
+    QRectF headingBox, markBox;
+    QString drawn;
+    for (const TextRecorder::Piece &piece : longForm) {
+        if (heading.contains(piece.text) && piece.text.size() > 1) {
+            drawn += piece.text;
+            headingBox = headingBox.isNull() ? piece.box : headingBox.united(piece.box);
+            // One line: every piece of the heading on the same baseline.
+            QVERIFY2(qAbs(piece.box.top() - headingBox.top()) < 1, qPrintable(piece.text));
+        }
+        if (!mark.isEmpty() && piece.text == mark) markBox = piece.box;
+    }
+    QCOMPARE(drawn, heading);
+    if (!mark.isEmpty()) {
+        QVERIFY(!markBox.isNull());
+        QVERIFY2(headingBox.right() < markBox.left(), "the heading runs under the box beside it");
+    }
+    // Everything below the heading stands where it stands under a short name.
+    QCOMPARE(longForm.size(), shortForm.size());
+    for (int i = 0; i < longForm.size(); ++i)
+        if (longForm[i].text == shortForm[i].text && !heading.contains(longForm[i].text))
+            QCOMPARE(longForm[i].box.top(), shortForm[i].box.top());
 }
 
 // A text that fits its box, at its size or shrunk, leaves the rest of the form

@@ -2,6 +2,7 @@
 // them: "诊所信息" with its checks, its list of doctors and its save, and the
 // picker of the doctor at the desk, at the start and when switching.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -91,8 +92,9 @@ void SettingsDialogsTest::showsTheSettingsInForce() {
     ClinicSettingsDialog d;
     QVERIFY(d.isModal());
     QCOMPARE(d.windowTitle(), u"诊所信息"_s);
-    for (const char16_t *name : {u"编辑框诊所名称", u"编辑框用户名", u"列表医生", u"按钮保存",
-                                 u"按钮取消", u"按钮添加医生", u"按钮修改医生", u"按钮删除医生"})
+    for (const char16_t *name :
+         {u"编辑框诊所名称", u"编辑框用户名", u"列表医生", u"按钮保存", u"按钮取消",
+          u"按钮添加医生", u"按钮修改医生", u"按钮删除医生", u"复选框填补体征"})
         QVERIFY2(d.findChild<QWidget *>(QString::fromUtf16(name)),
                  qPrintable(QString::fromUtf16(name)));
     QCOMPARE(d.编辑框诊所名称->text(), u"桐湾镇南岭村卫生室"_s);
@@ -138,6 +140,20 @@ void SettingsDialogsTest::savedValuesAreWrittenAndInForceAtOnce() {
     QCOMPARE(clinicProfile.userName, u"林护士"_s);
     QCOMPARE(clinicProfile.doctorName, u"值班医师"_s);  // the doctor at the desk stays
     QCOMPARE(caption, u"清溪镇东岭村卫生室"_s);
+    QVERIFY(clinicProfile.fillInVitalSigns);
+
+    // The fill-in of vital signs, ticked as the program has always had it,
+    // is turned off here for every visit saved after.
+    ClinicSettingsDialog again;
+    again.show();
+    QVERIFY(again.复选框填补体征->isChecked());
+    again.复选框填补体征->click();
+    click(again.按钮保存);
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    QVERIFY(!clinicProfile.fillInVitalSigns);
+    QVERIFY(!clinic_settings::read(settingsPath()).fillInVitalSigns);
+    ClinicSettingsDialog third;
+    QVERIFY(!third.复选框填补体征->isChecked());
 }
 
 void SettingsDialogsTest::refusedValuesChangeNothing_data() {

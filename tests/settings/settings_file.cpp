@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "clinic_test.h"
+#include "core/gb18030.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "settings/clinic_settings.h"
@@ -73,6 +74,9 @@ class SettingsFileTest : public QObject {
     void doctorListChecks();
     void settingsInForceReachTheProfileAndItsFollowers();
     void chosenDeskDoctorIsRememberedAlone();
+    void fileInEitherEncodingReads_data();
+    void fileInEitherEncodingReads();
+    void fillInOfVitalSignsIsASetting();
 
   private:
     std::unique_ptr<TestRunDirectory> run_;
@@ -340,6 +344,42 @@ void SettingsFileTest::chosenDeskDoctorIsRememberedAlone() {
     QVERIFY(!clinic_settings::chooseDeskDoctor(u"李医生"_s, path_, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(clinicProfile.doctorName, u"李医生"_s);
+}
+
+void SettingsFileTest::fileInEitherEncodingReads_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text =
+        u"[clinic]\nname=清溪镇东岭村卫生室\nuser=林护士\n[doctors]\nsize=2\n"
+        u"1\\name=张医生\n2\\name=李医生\n[desk]\ndoctor=李医生\n"_s;
+    // Notepad on a Chinese Windows saves GBK (CR LF); the program writes UTF-8.
+    QTest::newRow("GBK") << gb18030::encode(QString(text).replace(u"\n"_s, u"\r\n"_s));
+    QTest::newRow("UTF-8") << text.toUtf8();
+}
+
+void SettingsFileTest::fileInEitherEncodingReads() {
+    QFETCH(QByteArray, bytes);
+    writeFile(path_, bytes);
+    QCOMPARE(clinic_settings::read(path_), kTwoDoctors);
+    // Saved again from the dialog, the file is UTF-8 and reads the same.
+    QVERIFY(clinic_settings::write(clinic_settings::read(path_), path_));
+    QCOMPARE(clinic_settings::read(path_), kTwoDoctors);
+    QVERIFY(QString::fromUtf8(fileBytes(path_)).contains(u"清溪镇东岭村卫生室"_s));
+}
+
+void SettingsFileTest::fillInOfVitalSignsIsASetting() {
+    QVERIFY(clinic_settings::defaults().fillInVitalSigns);
+    Settings off = kTwoDoctors;
+    off.fillInVitalSigns = false;
+    QVERIFY(clinic_settings::write(off, path_));
+    QVERIFY(fileBytes(path_).contains("fill_in_vital_signs=false"));
+    QCOMPARE(clinic_settings::read(path_).fillInVitalSigns, false);
+    clinic_settings::start(path_);
+    QCOMPARE(clinicProfile.fillInVitalSigns, false);
+    QCOMPARE(clinic_settings::current().fillInVitalSigns, false);
+    // A value the program cannot read keeps the fill-in, as the program has
+    // always had it.
+    writeFile(path_, "[reception]\nfill_in_vital_signs=maybe\n");
+    QCOMPARE(clinic_settings::read(path_).fillInVitalSigns, true);
 }
 
 QTEST_MAIN(SettingsFileTest)
