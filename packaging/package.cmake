@@ -12,7 +12,8 @@ set(CLINIC_SCREENSHOTS_URL "" CACHE STRING
 
 # Whoever builds the package vouches for it: the maintainer comes from
 # Debian's DEBFULLNAME and DEBEMAIL (as dch takes them), else from the git
-# identity of the source tree, unless CLINIC_PACKAGE_MAINTAINER names one.
+# identity of the source tree (or the author of its last commit), unless
+# CLINIC_PACKAGE_MAINTAINER names one.
 set(CLINIC_PACKAGE_MAINTAINER "" CACHE STRING "Maintainer of the package: Name <address>")
 set(clinic_maintainer "${CLINIC_PACKAGE_MAINTAINER}")
 if(NOT clinic_maintainer AND DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
@@ -27,6 +28,12 @@ if(NOT clinic_maintainer)
       OUTPUT_VARIABLE git_email OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(git_name AND git_email)
       set(clinic_maintainer "${git_name} <${git_email}>")
+    else()
+      # A clone with no identity configured (a CI machine): the author of the
+      # commit being packaged.
+      execute_process(COMMAND ${GIT_PROGRAM} log -1 "--format=%an <%ae>"
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+        OUTPUT_VARIABLE clinic_maintainer OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     endif()
   endif()
 endif()
