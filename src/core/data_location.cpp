@@ -132,6 +132,7 @@ DataLocation resolveDataLocation(const QString &executableFolder, const QString 
     const QString besideDatabase = beside.filePath(QLatin1String(kDatabaseFileName));
     const bool buildTree = QFileInfo::exists(beside.filePath(QLatin1String(kBuildTreeMarker)));
     DataLocation location;
+    location.buildTree = buildTree;
     if (!buildTree && QFileInfo(besideDatabase).isFile()) {
         location.dataFolder = QDir::cleanPath(executableFolder);
         location.databasePath = besideDatabase;
@@ -203,20 +204,76 @@ bool moveOldDatabase(const QString &oldDatabase, const QString &dataFolder, QStr
     return true;
 }
 
+QStringList oldBuildDatabasesUnder(const QString &home) {
+    QStringList found;
+    const auto look = [&found](const QString &tree) {
+        const QString path =
+            QDir(tree).filePath(QStringLiteral("build/run/") + QLatin1String(kDatabaseFileName));
+        if (QFileInfo(path).isFile() && !databaseKnownEmpty(path)) found << path;
+    };
+    const QDir::Filters folders = QDir::Dirs | QDir::NoDotAndDotDot;
+    const QDir homeFolder(home);
+    for (const QString &first : homeFolder.entryList(folders, QDir::Name)) {
+        const QString tree = homeFolder.filePath(first);
+        look(tree);
+        const QDir firstFolder(tree);
+        for (const QString &second : firstFolder.entryList(folders, QDir::Name))
+            look(firstFolder.filePath(second));
+    }
+    return found;
+}
+
+QString oldBuildDatabasesQuestion(const DataLocation &location, const QStringList &found) {
+    QStringList files;
+    for (const QString &path : found) files << QDir::toNativeSeparators(path);
+    const bool fileThere = QFileInfo::exists(location.databasePath);
+    return QStringLiteral(
+               "数据文件夹 %1 中还没有门诊数据。\n\n"
+               "在主文件夹下一层和两层的目录中查找旧版本留在 build/run/ 中的数据文件，"
+               "找到了存有数据的：\n%2\n\n"
+               "本程序不会自行移动它。要继续使用其中的数据，请选“否”退出，%3"
+               "然后在该文件所在的源码目录中运行一次 scripts/run："
+               "它会把数据移入上面的数据文件夹，之后再启动本程序。\n\n"
+               "是否不用这些数据，以空的数据文件开始？")
+        .arg(QDir::toNativeSeparators(location.dataFolder), files.join(u'\n'),
+             fileThere ? QStringLiteral("把数据文件夹中空的 %1 改名或删除，")
+                             .arg(QLatin1String(kDatabaseFileName))
+                       : QString());
+}
+
+namespace {
+
+// Makes the folder and every missing folder above it, each for its user
+// alone from the start (the XDG base directory rules ask 0700 of the data
+// folders a program makes: ~/.local, ~/.local/share). Folders that exist keep
+// their mode.
+bool makePrivateFolder(const QString &path) {
+    QStringList missing;
+    QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    while (!QFileInfo::exists(folder)) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) break;
+        folder = parent;
+    }
+    for (const QString &each : missing)
+        if (!QDir().mkdir(each,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return false;
+    return QFileInfo(path).isDir();
+}
+
+}  // namespace
+
 bool prepareDataLocation(const DataLocation &location, QString *message) {
     message->clear();
     if (location.portable) return true;
-    const bool made = !QFileInfo::exists(location.dataFolder);
-    if (!QDir().mkpath(location.dataFolder)) {
+    // Patients' records: the folders the program makes are its user's alone.
+    if (!makePrivateFolder(location.dataFolder)) {
         *message = QStringLiteral("无法创建数据文件夹：%1\n请检查该位置是否可写。")
                        .arg(QDir::toNativeSeparators(location.dataFolder));
         return false;
     }
-    // Patients' records: the folder the program makes is its user's alone.
-    if (made)
-        QFile::setPermissions(location.dataFolder, QFileDevice::ReadOwner |
-                                                       QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner);
     if (!location.oldDatabase.isEmpty() && !QFileInfo::exists(location.databasePath)) {
         // A failed move leaves the old file where it was, and the program
         // does not start on an empty file as if the clinic had no data.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where the clinic's database lives.
 //
@@ -18,6 +19,8 @@ struct DataLocation {
     QString dataFolder;    // the folder of the database
     QString databasePath;  // the file in use
     bool portable = false;
+    // Started from a build's run folder (the marker file stands there).
+    bool buildTree = false;
     // A database of an older version left in a build's run folder that holds
     // a clinic's data, to be moved into the data folder; empty when none.
     QString oldDatabase;
@@ -46,7 +49,21 @@ bool databaseKnownEmpty(const QString &path);
 // was).
 bool moveOldDatabase(const QString &oldDatabase, const QString &dataFolder, QString *message);
 
-// Makes sure the data folder exists (made for its user alone) and holds a
+// Databases with a clinic's data that older builds left in a build's run
+// folder one or two folders below home (home/A/build/run/wv638.db,
+// home/A/B/build/run/wv638.db): where a clinic ran the program from its
+// source tree before. The installed program names them and never moves them
+// by guessing; only that tree's own scripts/run moves its file.
+QStringList oldBuildDatabasesUnder(const QString &home);
+
+// What the installed program says at its start when its data folder holds no
+// data yet and oldBuildDatabasesUnder found some: where it looked, what it
+// found, and how the clinic moves its data; asking whether to go on without
+// it.
+QString oldBuildDatabasesQuestion(const DataLocation &location, const QStringList &found);
+
+// Makes sure the data folder exists (made for its user alone, with every
+// folder above it that it makes) and holds a
 // database, moving an old one first and writing an empty one when there is
 // none. False, with the reason in *message, when the folder or the file
 // cannot be made or the old one cannot be moved; *message may also carry

@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <QtGlobal>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -32,6 +37,9 @@ class DataLocationTest : public QObject {
     void movedDatabaseGetsANewFilesPermissions_data();
     void movedDatabaseGetsANewFilesPermissions();
     void oldFileThatCannotBeRenamedIsNotSaidToBe();
+    void foldersMadeAboveTheDataFolderArePrivate_data();
+    void foldersMadeAboveTheDataFolderArePrivate();
+    void oldBuildDatabasesUnderHomeAreNamedNotMoved();
 
   private:
     QString exeFolder() const { return root_->filePath(u"bin"_s); }
@@ -267,6 +275,89 @@ void DataLocationTest::oldFileThatCannotBeRenamedIsNotSaidToBe() {
     QVERIFY2(!message.contains(u"已改名"_s), qPrintable(message));
     QVERIFY2(message.contains(u"未能改名"_s), qPrintable(message));
     QVERIFY(QFileInfo::exists(beside()));
+}
+
+void DataLocationTest::foldersMadeAboveTheDataFolderArePrivate_data() {
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QStringList>("made");
+    // A new user's first start: the program makes ~/.local and ~/.local/share.
+    QTest::newRow("new user") << QString() << QStringList{u".local"_s, u".local/share"_s};
+    // ~/.local made by someone else, open to all: left as it is.
+    QTest::newRow("~/.local there") << u".local"_s << QStringList{u".local/share"_s};
+}
+
+void DataLocationTest::foldersMadeAboveTheDataFolderArePrivate() {
+    QFETCH(QString, existing);
+    QFETCH(QStringList, made);
+#ifdef Q_OS_UNIX
+    // The common umask, which leaves new folders open to everyone to read.
+    const mode_t before = ::umask(022);
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+#else
+    QSKIP("folder modes are Unix's");
+#endif
+    const QDir home(root_->filePath(u"home"_s));
+    QVERIFY(QDir().mkpath(home.path()));
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther;
+    if (!existing.isEmpty()) {
+        QVERIFY(home.mkdir(existing));
+        QVERIFY(QFile::setPermissions(home.filePath(existing), open));
+    }
+    const DataLocation location =
+        resolveDataLocation(exeFolder(), home.filePath(u".local/share/clinic"_s));
+    QString message;
+    QVERIFY2(prepareDataLocation(location, &message), qPrintable(message));
+    QVERIFY(isClinicDatabase(location.databasePath));
+    const QFileDevice::Permissions userBits =
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString &folder : made + QStringList{u".local/share/clinic"_s})
+        QCOMPARE(QFile::permissions(home.filePath(folder)) & ~userBits, ownerOnly);
+    if (!existing.isEmpty())
+        QCOMPARE(QFile::permissions(home.filePath(existing)) & ~userBits, open);
+}
+
+void DataLocationTest::oldBuildDatabasesUnderHomeAreNamedNotMoved() {
+    const QDir home(root_->filePath(u"home"_s));
+    const auto clinicFile = [&](const QString &relative, const QString &patient) {
+        const QString path = home.filePath(relative);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        makeClinicFile(path, patient);
+    };
+    clinicFile(u"clinic/build/run/wv638.db"_s, u"张三"_s);
+    clinicFile(u"src/clinic-old/build/run/wv638.db"_s, u"李四"_s);
+    // Not a clinic's data: an empty build, a file outside build/run, one too
+    // deep to be looked for.
+    clinicFile(u"empty/build/run/wv638.db"_s, QString());
+    clinicFile(u"copies/wv638.db"_s, u"王五"_s);
+    clinicFile(u"a/b/c/build/run/wv638.db"_s, u"赵六"_s);
+    const QByteArray before = digest(home.filePath(u"clinic/build/run/wv638.db"_s));
+
+    const QStringList found = oldBuildDatabasesUnder(home.path());
+    QCOMPARE(found, (QStringList{home.filePath(u"clinic/build/run/wv638.db"_s),
+                                 home.filePath(u"src/clinic-old/build/run/wv638.db"_s)}));
+
+    // The installed program's start with those files there: it names them
+    // and where the data folder is, and leaves them where they are.
+    const DataLocation location =
+        resolveDataLocation(exeFolder(), home.filePath(u".local/share/clinic"_s));
+    QVERIFY(!location.buildTree);
+    QVERIFY(location.oldDatabase.isEmpty());
+    const QString question = oldBuildDatabasesQuestion(location, found);
+    for (const QString &path : found + QStringList{location.dataFolder})
+        QVERIFY2(question.contains(QDir::toNativeSeparators(path)), qPrintable(question));
+    QVERIFY2(!question.contains(u"改名或删除"_s), qPrintable(question));
+    QString message;
+    QVERIFY(prepareDataLocation(location, &message));
+    QCOMPARE(patients(location.databasePath), QStringList());
+    QCOMPARE(digest(home.filePath(u"clinic/build/run/wv638.db"_s)), before);
+    // Once the empty file is there, moving the old one needs it out of the way.
+    QVERIFY2(oldBuildDatabasesQuestion(location, found).contains(u"改名或删除"_s),
+             qPrintable(question));
 }
 
 QTEST_GUILESS_MAIN(DataLocationTest)
