@@ -92,17 +92,19 @@ int settleHalf(const QString &path) {
     ClinicDatabase db(path);
     if (!db.open()) qFatal("cannot open");
     const ResultSet owing = db.query(
-        u"select JZID, substr(日期, 1, 10) from 接诊记录 where 欠费 > 0 and 欠费 != '' "
-        u"order by JZID"_s);
+        u"select JZID, substr(日期, 1, 10), 患者ID, 姓名, 合计, 欠费 from 接诊记录 "
+        u"where 欠费 > 0 and 欠费 != '' order by JZID"_s);
     db.close();
-    QList<qint64> batch;
+    QList<records::ShownDebt> batch;
     int settled = 0;
     for (int row = 0; row < owing.rowCount(); row += 2) {
-        batch << owing.integer(row, 0);
+        batch << records::ShownDebt{owing.integer(row, 0), owing.text(row, 2), owing.text(row, 3),
+                                    owing.text(row, 4), owing.text(row, 5)};
         if (batch.size() == 10 || row + 2 >= owing.rowCount()) {
             const QDate day = QDate::fromString(owing.text(row, 1), Qt::ISODate).addDays(3);
             setClinicNow(QDateTime(day, QTime(17, 30)));
-            if (!records::settleVisits(batch)) qFatal("settlement failed");
+            if (records::settleVisits(batch) != records::SettleOutcome::Done)
+                qFatal("settlement failed");
             settled += int(batch.size());
             batch.clear();
         }

@@ -25,8 +25,10 @@ QString incomeStatementSql(const QDate &firstDay, const QDate &lastDay, const QS
     // Three groupings, each of them small once grouped: the visits of each
     // day; the settled debts of those visits, by the visit's day (what they
     // owed when they were saved); the settlements made on each day. A
-    // settlement is found from its visit by the visit's key, so a deleted
-    // visit's settlement counts nowhere, like the visit itself.
+    // deleted visit counts nowhere by its own day, nor by what it owed, like
+    // the visit itself; but money repaid on it was taken into the drawer on
+    // the day it was paid, and stays counted there whatever became of the
+    // visit later.
     const QString visits =
         QStringLiteral("select substr(日期, 1, 10) as 日, count(*) as 人次, ") + sum(u"西药费") +
         QStringLiteral(" as 西药, ") + sum(u"中药费") + QStringLiteral(" as 中药, ") +
@@ -45,13 +47,10 @@ QString incomeStatementSql(const QDate &firstDay, const QDate &lastDay, const QS
         from + QStringLiteral(" and v.日期 < ") + to +
         QStringLiteral(" group by substr(v.日期, 1, 10)");
     const QString repaid =
-        QStringLiteral("select substr(h.还款时间, 1, 10), 0, 0, 0, 0, 0, 0, 0, 0, ") +
-        sum(u"h.金额") +
-        QStringLiteral(
-            " from 还款记录 h cross join 接诊记录 v where v.JZID = h.JZID and v.删除 = '假' "
-            "and h.还款时间 >= ") +
-        from + QStringLiteral(" and h.还款时间 < ") + to +
-        QStringLiteral(" group by substr(h.还款时间, 1, 10)");
+        QStringLiteral("select substr(还款时间, 1, 10), 0, 0, 0, 0, 0, 0, 0, 0, ") + sum(u"金额") +
+        QStringLiteral(" from 还款记录 where 还款时间 >= ") + from +
+        QStringLiteral(" and 还款时间 < ") + to +
+        QStringLiteral(" group by substr(还款时间, 1, 10)");
     return QStringLiteral(
                "select 日, sum(人次), sum(西药), sum(中药), sum(检查), sum(治疗), sum(应收), "
                "sum(实收), sum(新欠), sum(收回) from (") +
@@ -91,7 +90,7 @@ QList<ListGrid::Column> incomeColumns() {
     QList<ListGrid::Column> columns = {{QStringLiteral("日期"), 92, Qt::AlignCenter},
                                        {QStringLiteral("接诊人次"), 66, right}};
     for (const char16_t *title : {u"西药费", u"中药费", u"检查费", u"治疗费", u"应收合计", u"实收",
-                                  u"新增欠费", u"收回欠费", u"现金合计"})
+                                  u"新增欠费", u"减免", u"收回欠费", u"现金合计"})
         columns << ListGrid::Column{QString::fromUtf16(title), 78, right};
     return columns;
 }
@@ -106,6 +105,7 @@ QStringList incomeCells(const IncomeDay &day) {
             day.total.text(),
             day.received.text(),
             day.newDebt.text(),
+            day.waived().text(),
             day.repaid.text(),
             day.cash().text()};
 }

@@ -14,16 +14,23 @@
 // visit), and its grid columns.
 //
 // A day's figures: its visits (deleted ones left out) with their four fees,
-// total, what was received and what stayed owing at the visit; and the debts
-// settled that day (还款记录). A settled visit's owed amount is read from
-// its settlement, since its 欠费 is 0 by then. Every amount is summed in
-// whole cents (money_cents), never as a binary fraction.
+// total, what was received and what stayed owing at the visit, and what was
+// neither (减免, the fee waived); and the debts repaid that day (every row
+// of 还款记录, also of a visit deleted since: the money is in the drawer). A
+// settled visit's owed amount is read from its settlement, since its 欠费
+// is 0 by then. Every amount is summed in whole cents (money_cents), never
+// as a binary fraction. Each day, and the total, reads
+//   应收合计 = 实收 + 新增欠费 + 减免   and   现金合计 = 实收 + 收回欠费.
 namespace accounts {
 
 struct IncomeDay {
     QString day;  // YYYY-MM-DD; "合计" on the total row
     qint64 visits = 0;
     Money western, herbal, exam, treatment, total, received, newDebt, repaid;
+    // What was charged but neither received nor left owing. A visit stored
+    // with more received and owed than its fee (older files) shows here
+    // below zero rather than being made to fit.
+    Money waived() const { return total - received - newDebt; }
     Money cash() const { return received + repaid; }
 };
 
@@ -50,6 +57,7 @@ QString rangeEndText(const QDate &lastDay);
 
 // The income by day: columns 日期, 接诊人次, 西药费, 中药费, 检查费, 治疗费,
 // 应收合计, 实收, 新增欠费, 收回欠费, all amounts in cents; newest day first.
+// 减免 and 现金合计 follow from them (IncomeDay).
 QString incomeStatementSql(const QDate &firstDay, const QDate &lastDay,
                            const QString &centsOf = kExactCents);
 // Runs it on an open database; false (rows untouched) when the query failed.
@@ -66,6 +74,7 @@ enum IncomeColumn {
     kIncomeTotal,
     kIncomeReceived,
     kIncomeNewDebt,
+    kIncomeWaived,
     kIncomeRepaid,
     kIncomeCash,
     kIncomeColumnCount

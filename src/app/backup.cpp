@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -113,6 +114,89 @@ bool replaceFile(const QString &from, const QString &target) {
 }
 
 const QString kTemporaryPattern = QStringLiteral(".backup-XXXXXX.part");
+
+// How long a restore waits for another program's write to end.
+constexpr int kRestoreLockWaitMs = 3000;
+
+// The live file's write lock (SQLite's RESERVED lock), held by a restore
+// from before its safety copy until the file is replaced: another program
+// may still read, but none can begin a write in between, so no commit lands
+// after the safety copy only to be replaced. Taken on the file itself, below
+// SQLite's pages, so that a damaged file, which SQLite cannot read, is locked
+// and can be restored too. A writer that opened the file before the
+// replacement finds it moved when its turn comes and fails, rather than
+// writing into the file that is gone.
+class LiveFileWriteLock {
+  public:
+    LiveFileWriteLock() = default;
+    LiveFileWriteLock(const LiveFileWriteLock &) = delete;
+    LiveFileWriteLock &operator=(const LiveFileWriteLock &) = delete;
+    ~LiveFileWriteLock() { release(); }
+
+    // Waits at most waitMs for a write in progress elsewhere to end. False
+    // with the reason, in words for the doctor, when the lock was not had.
+    bool take(const QString &path, int waitMs, QString *why) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK ||
+            !file_ || !file_->pMethods) {
+            *why = QStringLiteral("无法打开数据库文件 ") + native(path) +
+                   QStringLiteral("，未能确认没有其他程序正在写入。");
+            release();
+            return false;
+        }
+        // A journal left by a write that was cut off is rolled back first, as
+        // any reader does; with the lock held it would no longer count as
+        // one, and the safety copy would keep the half-written pages. A file
+        // SQLite cannot read has nothing to roll back: the error is no reason
+        // to stop.
+        sqlite3_busy_timeout(db_, waitMs);
+        QElapsedTimer waited;
+        waited.start();
+        sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        for (;;) {
+            int rc = file_->pMethods->xLock(file_, SQLITE_LOCK_SHARED);
+            if (rc == SQLITE_OK) rc = file_->pMethods->xLock(file_, SQLITE_LOCK_RESERVED);
+            if (rc == SQLITE_OK) {
+                locked_ = true;
+                return true;
+            }
+            // Not held while waiting: the other program needs every reader
+            // gone to finish its write.
+            file_->pMethods->xUnlock(file_, SQLITE_LOCK_NONE);
+            if ((rc & 0xff) != SQLITE_BUSY) {
+                *why = QStringLiteral("无法锁定数据库文件 ") + native(path) + QStringLiteral("：") +
+                       QString::fromUtf8(sqlite3_errstr(rc));
+                release();
+                return false;
+            }
+            if (waited.elapsed() >= waitMs) {
+                *why = QStringLiteral("数据库文件 ") + native(path) +
+                       QStringLiteral(" 正在被其他程序（或其他电脑）写入，等了 ") +
+                       QString::number((waitMs + 999) / 1000) +
+                       QStringLiteral(
+                           " 秒仍未写完。为免丢失刚保存的数据，没有恢复，"
+                           "当前数据没有改变。请等对方保存完毕后再试。");
+                release();
+                return false;
+            }
+            sqlite3_sleep(50);
+        }
+    }
+
+    void release() {
+        if (file_ && file_->pMethods && locked_) file_->pMethods->xUnlock(file_, SQLITE_LOCK_NONE);
+        locked_ = false;
+        file_ = nullptr;
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+  private:
+    sqlite3 *db_ = nullptr;
+    sqlite3_file *file_ = nullptr;
+    bool locked_ = false;
+};
 
 }  // namespace
 
@@ -280,6 +364,11 @@ bool restoreDatabase(const QString &chosenPath, QString *safetyCopyPath, QString
     QString why;
     if (beforeReplace && !beforeReplace(&why)) return failWith(why);
     const QString live = databasePath();
+    // No other program's write may be under way, nor begin, until the file
+    // is replaced: a commit it reported as done would otherwise be in
+    // neither the safety copy nor the restored file.
+    LiveFileWriteLock lock;
+    if (QFileInfo::exists(live) && !lock.take(live, kRestoreLockWaitMs, &why)) return failWith(why);
     // The file being replaced is kept first. A missing live file has nothing
     // to keep.
     if (QFileInfo::exists(live)) {
@@ -292,6 +381,12 @@ bool restoreDatabase(const QString &chosenPath, QString *safetyCopyPath, QString
             return failWith(QStringLiteral("恢复前未能保存当前数据的副本：") + safety.failure);
         if (safetyCopyPath) *safetyCopyPath = safety.path;
     }
+#ifdef Q_OS_WIN
+    // Windows replaces no file that is open, the lock's own included; any
+    // other program that opens it meanwhile makes the replacement fail
+    // there, leaving the live file as it is.
+    lock.release();
+#endif
     if (!replaceFile(chosenPath, live))
         return failWith(QStringLiteral("无法替换数据库文件 ") + native(live));
     // A journal beside the live file belongs to the content just replaced;

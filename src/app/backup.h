@@ -85,8 +85,10 @@ bool backupDatabase(QString *copyPath = nullptr, QString *failure = nullptr);
 // Puts the copy at chosenPath in place of the live database. The copy must be
 // a sound clinic database (clinicFileProblem); then beforeReplace, when given,
 // runs (the main window closes the windows that show the live file's rows)
-// and may still call the restore off, saying why. Before the live file is
-// replaced, it is itself copied
+// and may still call the restore off, saying why. Then the live file's write
+// lock is taken, waiting a few seconds at most for another program's write
+// to end (refused, saying so, when it does not), and held until the file is
+// replaced. Before the live file is replaced, it is itself copied
 // into the backup folder (its path into *safetyCopyPath) so that a wrong
 // restore can be undone. The live file is replaced in one rename: it is
 // either the old file or the new one, never half of each. On failure the live

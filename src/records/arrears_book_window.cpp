@@ -260,15 +260,40 @@ void ArrearsBookWindow::onSettleClicked() {
     if (!askNotice(this, QStringLiteral("您确定要还款并删除欠费信息吗？"), NoticeIcon::Exclamation,
                    NoticeTitle))
         return;
-    QList<qint64> ids;
-    for (int row = 1; row <= ticks_.size(); ++row)
-        if (ticks_[row - 1])
-            ids << leadingWholeNumber(高级表格1->text(row, records::kArrearsVisitId));
-    if (!records::settleVisits(ids)) {
-        // Nothing was settled: the list and its ticks stay for another try.
-        showNotice(this, QStringLiteral("还款失败，欠费信息未作更改，请稍后再试！"),
-                   NoticeIcon::Error, NoticeTitle);
-        return;
+    QList<records::ShownDebt> debts;
+    const ListGrid &grid = *高级表格1;
+    for (int row = 1; row <= ticks_.size(); ++row) {
+        if (!ticks_[row - 1]) continue;
+        records::ShownDebt debt;
+        debt.visitId = leadingWholeNumber(grid.text(row, records::kArrearsVisitId));
+        debt.patientId = grid.text(row, records::kArrearsPatientId);
+        debt.name = grid.text(row, records::kArrearsName);
+        debt.total = grid.text(row, records::kArrearsTotal);
+        debt.owed = grid.text(row, records::kArrearsOwed);
+        debts << debt;
+    }
+    QString why;
+    switch (records::settleVisits(debts, &why)) {
+        case records::SettleOutcome::Done:
+            break;
+        case records::SettleOutcome::ListChanged:
+            // What the doctor ticked is not what the file holds now: nothing
+            // was recorded, and the book shows the debts as they stand, to be
+            // ticked again.
+            showNotice(this,
+                       QStringLiteral("欠费列表已发生变化（") + why +
+                           QStringLiteral("），本次还款未作任何更改。\n列表已重新读取，"
+                                          "请核对后重新勾选。"),
+                       NoticeIcon::Exclamation, NoticeTitle);
+            loadList(listSql_);
+            recalcSum();
+            return;
+        case records::SettleOutcome::Failed:
+            // Nothing was settled: the list and its ticks stay for another
+            // try.
+            showNotice(this, QStringLiteral("还款失败，欠费信息未作更改，请稍后再试！"),
+                       NoticeIcon::Error, NoticeTitle);
+            return;
     }
     // Every remaining debt, whatever the search was; the sum box keeps the
     // figure just settled.
@@ -282,13 +307,13 @@ void ArrearsBookWindow::onPrintPressed() {
     report.setHeading(clinicProfile.clinicName + QStringLiteral("欠费记录表"));
     const ListGrid &grid = *高级表格1;
     // The 选择 column is not printed.
-    for (int c = records::kArrearsNumber; c < records::kArrearsColumnCount; ++c)
+    for (int c = records::kArrearsNumber; c <= records::kArrearsDiagnosis; ++c)
         report.addColumn(grid.columnTitle(c),
                          c == records::kArrearsDiagnosis ? 250 : grid.gridColumnWidth(c));
     report.setFetchRecords([&grid](ListReport &r) {
         for (int row = 1; row < grid.rowCountWithTitle(); ++row) {
             r.appendRecord();
-            for (int c = records::kArrearsNumber; c < records::kArrearsColumnCount; ++c) {
+            for (int c = records::kArrearsNumber; c <= records::kArrearsDiagnosis; ++c) {
                 const QString text = grid.text(row, c);
                 r.setField(grid.columnTitle(c),
                            c == records::kArrearsVisitTime ? records::shownDate(text) : text);

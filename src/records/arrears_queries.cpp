@@ -43,7 +43,8 @@ QList<ListGrid::Column> arrearsColumns() {
             {QStringLiteral("就诊时间"), 150, left},
             {QStringLiteral("合计金额"), 80, left},
             {QStringLiteral("欠费金额"), 80, left},
-            {QStringLiteral("临床诊断"), 300, left}};
+            {QStringLiteral("临床诊断"), 300, left},
+            {QStringLiteral("患者ID"), 0, left}};
 }
 
 QVector<TableModel::CellFunction> arrearsCells(const ResultSet &rows) {
@@ -68,14 +69,15 @@ QVector<TableModel::CellFunction> arrearsCells(const ResultSet &rows) {
     cells[kArrearsTotal] = plain(u"合计");
     cells[kArrearsOwed] = plain(u"欠费");
     cells[kArrearsDiagnosis] = plain(u"初步诊断");
+    cells[kArrearsPatientId] = plain(u"患者ID");
     return cells;
 }
 
 QStringList arrearsListColumnNames() {
-    return {QStringLiteral("JZID"),    QStringLiteral("姓名"), QStringLiteral("性别"),
-            QStringLiteral("年龄"),    QStringLiteral("岁月"), QStringLiteral("住址"),
-            QStringLiteral("日期"),    QStringLiteral("合计"), QStringLiteral("欠费"),
-            QStringLiteral("初步诊断")};
+    return {QStringLiteral("JZID"),     QStringLiteral("姓名"),  QStringLiteral("性别"),
+            QStringLiteral("年龄"),     QStringLiteral("岁月"),  QStringLiteral("住址"),
+            QStringLiteral("日期"),     QStringLiteral("合计"),  QStringLiteral("欠费"),
+            QStringLiteral("初步诊断"), QStringLiteral("患者ID")};
 }
 
 QString owedSum(const QStringList &owedTexts) {
@@ -84,10 +86,29 @@ QString owedSum(const QStringList &owedTexts) {
     return sum.text();
 }
 
-bool settleVisits(const QList<qint64> &visitIds, QString *error) {
+namespace {
+
+// A key as listed and as stored: the same number, or the same text where it
+// is none.
+bool sameKey(const QString &shown, const QString &stored) {
+    bool shownNumber = false;
+    bool storedNumber = false;
+    const qint64 a = shown.trimmed().toLongLong(&shownNumber);
+    const qint64 b = stored.trimmed().toLongLong(&storedNumber);
+    if (shownNumber && storedNumber) return a == b;
+    return shown.trimmed() == stored.trimmed();
+}
+
+}  // namespace
+
+SettleOutcome settleVisits(const QList<ShownDebt> &debts, QString *error) {
     const auto failed = [error](const ClinicDatabase &db) {
         if (error) *error = db.lastError();
-        return false;
+        return SettleOutcome::Failed;
+    };
+    const auto changed = [error](const QString &why) {
+        if (error) *error = why;
+        return SettleOutcome::ListChanged;
     };
     ClinicDatabase db;
     if (!db.open()) return failed(db);
@@ -97,38 +118,59 @@ bool settleVisits(const QList<qint64> &visitIds, QString *error) {
     const QString settledAt = dateTimeText(clinicNow());
     // Another desk settling the same visits at this moment is waited for
     // first, in one statement, so that its settlement is read here as done
-    // and the money is not recorded twice (a server reads a row without
-    // waiting for the desk that is changing it; the file lets one desk write
-    // at a time).
+    // (a server reads a row without waiting for the desk that is changing
+    // it; the file lets one desk write at a time).
     QStringList keys;
-    for (const qint64 id : visitIds) keys << QString::number(id);
+    for (const ShownDebt &debt : debts) keys << QString::number(debt.visitId);
     if (!keys.isEmpty() &&
         !db.execute(QStringLiteral("update 接诊记录 set 欠费 = 欠费 where JZID in (") +
                     keys.join(u',') + u')'))
         return failed(db);
-    for (const qint64 id : visitIds) {
-        const QString key = QString::number(id);
-        const ResultSet found = db.query(
-            QStringLiteral("select JZID, 患者ID, 姓名, 欠费 from 接诊记录 where JZID = ") + key);
+    // Every visit is checked before anything is written: the doctor took
+    // the money the book showed, and only that may be recorded.
+    QList<Money> owedNow;
+    QList<qint64> patients;
+    for (const ShownDebt &debt : debts) {
+        const ResultSet found =
+            db.query(QStringLiteral("select 患者ID, 姓名, 合计, 欠费, 删除 from 接诊记录 where "
+                                    "JZID = ") +
+                     QString::number(debt.visitId));
         if (!found.ok()) return failed(db);
-        if (found.rowCount() == 0) continue;
-        if (!db.locate(QStringLiteral("JZID = ") + key) ||
+        const QString visit = QStringLiteral("门诊号 ") + QString::number(debt.visitId) +
+                              QStringLiteral("（") + debt.name + QStringLiteral("）");
+        if (found.rowCount() == 0) return changed(visit + QStringLiteral("已不在数据库中"));
+        if (found.text(0, 4) == QStringLiteral("真"))
+            return changed(visit + QStringLiteral("已被删除"));
+        if (!sameKey(debt.patientId, found.text(0, 0)) || found.text(0, 1) != debt.name)
+            return changed(visit + QStringLiteral("现在属于患者“") + found.text(0, 1) +
+                           QStringLiteral("”"));
+        const Money total = Money::fromText(found.text(0, 2));
+        const Money owed = Money::fromText(found.text(0, 3));
+        if (total != Money::fromText(debt.total) || owed != Money::fromText(debt.owed))
+            return changed(visit + QStringLiteral("的合计 ") + total.text() +
+                           QStringLiteral("、欠费 ") + owed.text() +
+                           QStringLiteral(" 与列表中的不同"));
+        owedNow << owed;
+        patients << found.integer(0, 0);
+    }
+    for (int i = 0; i < debts.size(); ++i) {
+        const ShownDebt &debt = debts[i];
+        if (!db.locate(QStringLiteral("JZID = ") + QString::number(debt.visitId)) ||
             !db.updateCurrent({{QStringLiteral("欠费"), 0}}))
             return failed(db);
         // The amount settled is kept, so that the day's accounts count the
-        // money; a visit that owed nothing (settled meanwhile) brings none.
-        const Money owed = Money::fromText(found.text(0, 3));
-        if (owed > Money() &&
-            !db.insertRow(kRepaymentTable, {{QStringLiteral("JZID"), id},
-                                            {QStringLiteral("患者ID"), found.integer(0, 1)},
-                                            {QStringLiteral("姓名"), found.text(0, 2)},
-                                            {QStringLiteral("金额"), owed.text()},
+        // money.
+        if (owedNow[i] > Money() &&
+            !db.insertRow(kRepaymentTable, {{QStringLiteral("JZID"), debt.visitId},
+                                            {QStringLiteral("患者ID"), patients[i]},
+                                            {QStringLiteral("姓名"), debt.name},
+                                            {QStringLiteral("金额"), owedNow[i].text()},
                                             {QStringLiteral("还款时间"), settledAt},
                                             {QStringLiteral("用户名"), clinicProfile.userName}}))
             return failed(db);
     }
     if (!transaction.commit()) return failed(db);
-    return true;
+    return SettleOutcome::Done;
 }
 
 }  // namespace records

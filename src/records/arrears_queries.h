@@ -37,6 +37,9 @@ enum ArrearsColumn {
     kArrearsTotal,
     kArrearsOwed,
     kArrearsDiagnosis,
+    // Hidden: the patient the visit belongs to, checked again when it is
+    // settled.
+    kArrearsPatientId,
     kArrearsColumnCount
 };
 QList<ListGrid::Column> arrearsColumns();
@@ -51,11 +54,29 @@ QString owedSum(const QStringList &owedTexts);
 // The settled debts: one row per settled visit, the amount it owed.
 inline const QString kRepaymentTable = QStringLiteral("还款记录");
 
-// Settles the visits of the given keys together: each one's 欠费 becomes
-// the integer 0 and nothing else of the visit changes; the amount it owed
-// goes into 还款记录 with the moment (clinicNow) and the user. A visit no
-// longer in the file is skipped. All of them are settled or, when anything
-// fails, none; false then, with the file unchanged.
-bool settleVisits(const QList<qint64> &visitIds, QString *error = nullptr);
+// A ticked visit as the book showed it: the figures the doctor settles by.
+struct ShownDebt {
+    qint64 visitId = 0;
+    QString patientId;  // 患者ID as listed
+    QString name;
+    QString total;  // 合计 as listed
+    QString owed;   // 欠费 as listed
+};
+
+enum class SettleOutcome {
+    Done,         // every visit settled
+    ListChanged,  // a visit is no longer as shown: nothing written
+    Failed        // the file could not be read or written: nothing written
+};
+
+// Settles the visits together: each one's 欠费 becomes the integer 0 and
+// nothing else of the visit changes; the amount it owed goes into 还款记录
+// with the moment (clinicNow) and the user. Inside the transaction every
+// visit is read again: one that is gone, deleted, of another patient, or
+// whose 合计 or 欠费 is no longer what the book showed (settled at another
+// desk, a file restored meanwhile) settles none of them. All of them are
+// settled or none; the file is unchanged unless Done. *error says why a
+// settlement failed.
+SettleOutcome settleVisits(const QList<ShownDebt> &debts, QString *error = nullptr);
 
 }  // namespace records

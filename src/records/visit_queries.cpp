@@ -2,7 +2,10 @@
 
 #include <QTime>
 
+#include "core/process_values.h"
+#include "core/run_environment.h"
 #include "core/text.h"
+#include "stock/stock_ledger.h"
 
 namespace records {
 
@@ -207,15 +210,22 @@ QString shownDate(const QString &stored) {
 
 WriteOutcome softDeleteVisit(qint64 visitId) {
     ClinicDatabase db;
-    if (!db.open() || !db.openTable(kVisitTable)) return WriteOutcome::Failed;
+    if (!db.open()) return WriteOutcome::Failed;
+    // The flag and the stock the visit gives back land together or not at
+    // all: a deleted visit never keeps its drugs out of stock.
+    WriteTransaction transaction(db);
+    if (!transaction.active() || !db.openTable(kVisitTable)) return WriteOutcome::Failed;
     // A visit no longer in the file is told apart from a file that cannot be
     // read: the first changes nothing and is no failure.
-    const ResultSet found = db.query(QStringLiteral("select JZID from 接诊记录 where JZID = ") +
-                                     QString::number(visitId));
+    const QString key = QString::number(visitId);
+    const ResultSet found =
+        db.query(QStringLiteral("select JZID from 接诊记录 where JZID = ") + key);
     if (!found.ok()) return WriteOutcome::Failed;
     if (found.rowCount() == 0) return WriteOutcome::NotFound;
-    if (!db.locate(QStringLiteral("JZID = ") + QString::number(visitId)) ||
-        !db.updateCurrent({{QStringLiteral("删除"), QStringLiteral("真")}}))
+    if (!db.locate(QStringLiteral("JZID = ") + key) ||
+        !db.updateCurrent({{QStringLiteral("删除"), QStringLiteral("真")}}) ||
+        !stock::returnDispensing(db, visitId, clinicNow(), clinicProfile.userName) ||
+        !transaction.commit())
         return WriteOutcome::Failed;
     return WriteOutcome::Done;
 }

@@ -97,7 +97,10 @@ enum class WriteOutcome {
     Failed     // the file could not be opened or written: nothing written
 };
 
-// Marks one visit deleted (删除 = 真); the row stays in the file.
+// Marks one visit deleted (删除 = 真); the row stays in the file. In the
+// same transaction, whatever the visit took from stock goes back to the
+// batch it came from (a 退回 row for each 发药 row); 出库量 keeps counting
+// what was dispensed.
 WriteOutcome softDeleteVisit(qint64 visitId);
 
 }  // namespace records

@@ -302,4 +302,22 @@ bool recordDispensing(ClinicDatabase &db, const QList<QStringList> &western,
         values.join(QStringLiteral(", ")));
 }
 
+bool returnDispensing(ClinicDatabase &db, qint64 visitId, const QDateTime &at,
+                      const QString &user) {
+    if (visitId <= 0) return true;
+    // Copied row by row in the ledger's own terms: the stored quantity,
+    // negated as it stands, goes back to the batch it left.
+    const QString visit = number(visitId);
+    return db.execute(
+        QStringLiteral("insert into 库存流水 (YID, PCID, 数量, 类型, JZID, 时间, 用户名, 备注) "
+                       "select YID, PCID, -数量, ") +
+        sqlLiteral(kReturned) + QStringLiteral(", JZID, ") + sqlLiteral(dateTimeText(at)) +
+        QStringLiteral(", ") + sqlLiteral(user) + QStringLiteral(", ") +
+        sqlLiteral(QStringLiteral("就诊记录已删除")) +
+        QStringLiteral(" from 库存流水 where JZID = ") + visit + QStringLiteral(" and 类型 = ") +
+        sqlLiteral(kDispensed) +
+        QStringLiteral(" and not exists (select 1 from 库存流水 where JZID = ") + visit +
+        QStringLiteral(" and 类型 = ") + sqlLiteral(kReturned) + QStringLiteral(") order by LSID"));
+}
+
 }  // namespace stock

@@ -125,4 +125,12 @@ bool recordDispensing(ClinicDatabase &db, const QList<QStringList> &western,
                       const QList<QStringList> &herbal, const QString &herbDoses, qint64 visitId,
                       const QDateTime &savedAt, const QString &user);
 
+// Gives back what a deleted visit took, inside the caller's transaction:
+// for every 发药 row of the visit one 退回 row of the same drug and batch,
+// the quantity with its sign turned, so that the stock on hand holds again
+// what no visit took. A visit given back once writes nothing the second
+// time. False when a statement failed; the caller then rolls the deletion
+// back.
+bool returnDispensing(ClinicDatabase &db, qint64 visitId, const QDateTime &at, const QString &user);
+
 }  // namespace stock

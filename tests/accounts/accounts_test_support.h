@@ -48,7 +48,8 @@ inline qint64 addVisit(const QString &at, const QString &name, const QString &we
 inline bool settleAt(const QDateTime &when, const QList<qint64> &visitIds) {
     const QDateTime before = clinicNow();
     setClinicNow(when);
-    const bool settled = records::settleVisits(visitIds);
+    const bool settled =
+        records::settleVisits(recordstest::shownDebts(visitIds)) == records::SettleOutcome::Done;
     setClinicNow(before);
     return settled;
 }

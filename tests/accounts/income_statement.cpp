@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMap>
 #include <QPieSeries>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -103,7 +104,8 @@ QList<qint64> seedYear(int year, int visits, quint32 seed) {
                            {u"欠费"_s, owes ? owed.text() : QString()},
                            {u"删除"_s, deleted ? u"真"_s : u"假"_s}}))
             qFatal("cannot seed: %s", qPrintable(db.lastError()));
-        if (owes) owing << db.lastInsertKey();
+        // The book lists the owing visits that are not deleted.
+        if (owes && !deleted) owing << db.lastInsertKey();
     }
     if (!db.commitTransaction()) qFatal("cannot seed");
     return owing;
@@ -131,15 +133,15 @@ class IncomeStatementTest : public WindowTestCase {
         QCOMPARE(window.windowTitle(), clinicProfile.clinicName + u"收入统计"_s);
         QCOMPARE(accountstest::gridTitles(*window.收入明细),
                  (QStringList{u"日期"_s, u"接诊人次"_s, u"西药费"_s, u"中药费"_s, u"检查费"_s,
-                              u"治疗费"_s, u"应收合计"_s, u"实收"_s, u"新增欠费"_s, u"收回欠费"_s,
-                              u"现金合计"_s}));
+                              u"治疗费"_s, u"应收合计"_s, u"实收"_s, u"新增欠费"_s, u"减免"_s,
+                              u"收回欠费"_s, u"现金合计"_s}));
         // The month's one day, then the total row; May stays out.
         QCOMPARE(gridRows(*window.收入明细),
                  (QList<QStringList>{
                      {u"2024-06-03"_s, u"1"_s, u"12.50"_s, u"0.00"_s, u"15.00"_s, u"8.00"_s,
-                      u"35.50"_s, u"35.50"_s, u"0.00"_s, u"0.00"_s, u"35.50"_s},
+                      u"35.50"_s, u"35.50"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"35.50"_s},
                      {u"合计"_s, u"1"_s, u"12.50"_s, u"0.00"_s, u"15.00"_s, u"8.00"_s, u"35.50"_s,
-                      u"35.50"_s, u"0.00"_s, u"0.00"_s, u"35.50"_s}}));
+                      u"35.50"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"35.50"_s}}));
         QCOMPARE(accountstest::gridTitles(*window.药品用量),
                  (QStringList{u"药品名称"_s, u"规格"_s, u"数量"_s, u"金额"_s, u"处方数"_s}));
         QVERIFY(notices_->notices.isEmpty());
@@ -163,20 +165,18 @@ class IncomeStatementTest : public WindowTestCase {
         runFor(window, QDate(2023, 1, 1), QDate(2023, 12, 31));
         const ListGrid &grid = *window.收入明细;
 
-        const QString live = u"select JZID from 接诊记录 where 删除 = '假'"_s;
         QStringList expectedDays =
             rawSql(databasePath(),
                    u"select d from (select substr(日期, 1, 10) as d from "
                    u"接诊记录 where 删除 = '假' and 日期 like '2023-%' union "
                    u"select substr(还款时间, 1, 10) from 还款记录 where 还款时间 "
-                   u"like '2023-%' and JZID in ("_s +
-                       live + u")) as days group by d order by d desc"_s);
+                   u"like '2023-%') as days group by d order by d desc"_s);
         QStringList listedDays;
         for (const QStringList &row : gridRows(grid)) listedDays << row[0];
         QCOMPARE(listedDays.takeLast(), u"合计"_s);
         QCOMPARE(listedDays, expectedDays);
 
-        const auto handSums = [&live](const QString &visitsOf, const QString &settledOn) {
+        const auto handSums = [](const QString &visitsOf, const QString &settledOn) {
             const auto visitSum = [&](const QString &column) {
                 return sqlNumber(u"select sum(cast(round("_s + column +
                                  u" * 100) as integer)) from 接诊记录 where 删除 = '假' and "_s +
@@ -188,8 +188,9 @@ class IncomeStatementTest : public WindowTestCase {
                 visitsOf + u')');
             const qint64 repaid =
                 sqlNumber(u"select sum(cast(round(金额 * 100) as integer)) from 还款记录 where "_s +
-                          settledOn + u" and JZID in ("_s + live + u')');
+                          settledOn);
             const qint64 received = visitSum(u"实际入账"_s);
+            const qint64 owed = visitSum(u"欠费"_s) + settledOfVisits;
             return QStringList{
                 QString::number(sqlNumber(
                     u"select count(*) from 接诊记录 where 删除 = '假' and "_s + visitsOf)),
@@ -199,7 +200,8 @@ class IncomeStatementTest : public WindowTestCase {
                 cents(visitSum(u"治疗费"_s)),
                 cents(visitSum(u"合计"_s)),
                 cents(received),
-                cents(visitSum(u"欠费"_s) + settledOfVisits),
+                cents(owed),
+                cents(visitSum(u"合计"_s) - received - owed),
                 cents(repaid),
                 cents(received + repaid)};
         };
@@ -220,7 +222,144 @@ class IncomeStatementTest : public WindowTestCase {
         const QStringList year = handSums(u"日期 like '2023-%'"_s, u"还款时间 like '2023-%'"_s);
         QCOMPARE(rowOf(grid, u"合计"_s).mid(1), year);
         // Money was really repaid in the year and the book knows it.
-        QVERIFY(Money::fromText(year[8]) > Money());
+        QVERIFY(Money::fromText(year[9]) > Money());
+    }
+
+    // Random histories of a few weeks, made as the clinic makes them: visits
+    // with fees, some paid in full, some owing, some with part of the fee
+    // waived (received + owed below the fee), some both; debts settled in the
+    // book on later days; visits deleted in the records window, settled
+    // ones too, before and after their settlement. Every row and the total
+    // read 应收合计 = 实收 + 新增欠费 + 减免 and 现金合计 = 实收 + 收回欠费, and
+    // each figure is what the history says it is: a waiver is counted as
+    // one, a repayment on the day it was paid.
+    void identitiesHoldOverRandomHistories_data() {
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {7u, 2024u, 61500u})
+            QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+    }
+    void identitiesHoldOverRandomHistories() {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QDate first(2024, 5, 6);
+        constexpr int kDays = 28;
+        struct Visit {
+            qint64 id = 0;
+            QDate day;
+            Money fees[4], total, received, owed, waived;
+            bool deleted = false;
+            QDate settled;
+        };
+        QList<Visit> visits;
+        const auto fee = [&random]() {
+            return random.bounded(3) == 0 ? Money() : Money::fromCents(random.bounded(30000));
+        };
+        // What a deletion on the records window does, at the moment given.
+        const auto deleteVisit = [](Visit &visit, const QDateTime &at) {
+            setClinicNow(at);
+            QCOMPARE(records::softDeleteVisit(visit.id), records::WriteOutcome::Done);
+            visit.deleted = true;
+        };
+        for (int d = 0; d < kDays; ++d) {
+            const QDate day = first.addDays(d);
+            // A day without visits now and then; settlements still come.
+            const int count = random.bounded(5) == 0 ? 0 : 1 + random.bounded(6);
+            for (int i = 0; i < count; ++i) {
+                Visit visit;
+                visit.day = day;
+                for (Money &part : visit.fees) {
+                    part = fee();
+                    visit.total += part;
+                }
+                const qint64 cents = visit.total.cents();
+                const int kind = random.bounded(6);
+                if (cents > 0 && (kind == 1 || kind == 3))
+                    visit.owed = Money::fromCents(1 + random.bounded(int(cents)));
+                if (cents > 0 && (kind == 2 || kind == 3))
+                    visit.waived =
+                        Money::fromCents(random.bounded(int(cents - visit.owed.cents()) + 1));
+                visit.received = visit.total - visit.owed - visit.waived;
+                const QString at = dateTimeText(QDateTime(day, QTime(8 + i, random.bounded(60))));
+                visit.id = addVisit(at, u"患者"_s + QString::number(random.bounded(40)),
+                                    visit.fees[0].text(), visit.fees[1].text(),
+                                    visit.fees[2].text(), visit.fees[3].text(),
+                                    visit.owed.isZero() ? QString() : visit.owed.text(),
+                                    {{u"实际入账"_s, visit.received.text()}});
+                visits << visit;
+            }
+            // Some of the earlier debts settled in the book this evening.
+            QList<qint64> settling;
+            for (Visit &visit : visits)
+                if (visit.day < day && !visit.owed.isZero() && !visit.settled.isValid() &&
+                    !visit.deleted && random.bounded(4) == 0) {
+                    settling << visit.id;
+                    visit.settled = day;
+                }
+            if (!settling.isEmpty())
+                QVERIFY(accountstest::settleAt(QDateTime(day, QTime(19, 0)), settling));
+            // A visit or two deleted, settled or not.
+            for (Visit &visit : visits)
+                if (!visit.deleted && random.bounded(40) == 0)
+                    deleteVisit(visit, QDateTime(day, QTime(20, 0)));
+        }
+        setClinicNow(QDateTime(kToday, QTime(18, 0)));
+
+        // The history's own figures, day by day.
+        QMap<QDate, accounts::IncomeDay> expected;
+        for (const Visit &visit : visits) {
+            if (visit.settled.isValid()) {
+                expected[visit.settled].repaid += visit.owed;
+            }
+            if (visit.deleted) continue;
+            accounts::IncomeDay &day = expected[visit.day];
+            day.visits += 1;
+            day.western += visit.fees[0];
+            day.herbal += visit.fees[1];
+            day.exam += visit.fees[2];
+            day.treatment += visit.fees[3];
+            day.total += visit.total;
+            day.received += visit.received;
+            day.newDebt += visit.owed;
+        }
+        QList<QStringList> expectedRows;
+        accounts::IncomeDay sum;
+        sum.day = u"合计"_s;
+        Money waivedSum;
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            it->day = dateText(it.key());
+            expectedRows.prepend(accounts::incomeCells(*it));
+            sum.visits += it->visits;
+            for (auto part : {&accounts::IncomeDay::western, &accounts::IncomeDay::herbal,
+                              &accounts::IncomeDay::exam, &accounts::IncomeDay::treatment,
+                              &accounts::IncomeDay::total, &accounts::IncomeDay::received,
+                              &accounts::IncomeDay::newDebt, &accounts::IncomeDay::repaid})
+                sum.*part += (*it).*part;
+        }
+        for (const Visit &visit : visits)
+            if (!visit.deleted) waivedSum += visit.waived;
+        expectedRows << accounts::incomeCells(sum);
+
+        IncomeStatementWindow window;
+        runFor(window, first, first.addDays(kDays));
+        const QList<QStringList> rows = gridRows(*window.收入明细);
+        for (const QStringList &row : rows) {
+            const auto money = [&row](int column) { return Money::fromText(row.value(column)); };
+            QCOMPARE(money(accounts::kIncomeTotal), money(accounts::kIncomeReceived) +
+                                                        money(accounts::kIncomeNewDebt) +
+                                                        money(accounts::kIncomeWaived));
+            QCOMPARE(money(accounts::kIncomeCash),
+                     money(accounts::kIncomeReceived) + money(accounts::kIncomeRepaid));
+        }
+        QCOMPARE(rows, expectedRows);
+        // The waivers counted are those the history made, no more and none
+        // of them below zero.
+        QCOMPARE(rows.last().value(accounts::kIncomeWaived), waivedSum.text());
+        for (const QStringList &row : rows)
+            QVERIFY2(!row.value(accounts::kIncomeWaived).startsWith(u'-'), qPrintable(row[0]));
+        // The export writes the same rows under the same titles.
+        QList<QStringList> exported = {accountstest::gridTitles(*window.收入明细)};
+        exported << rows;
+        QCOMPARE(window.exportRows(), exported);
     }
 
     // A range is its days from the first at 00:00:00 to the last at
@@ -288,7 +427,7 @@ class IncomeStatementTest : public WindowTestCase {
         const QStringList settled = rowOf(*window.收入明细, u"2024-06-16"_s);
         QCOMPARE(settled,
                  (QStringList{u"2024-06-16"_s, u"0"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s,
-                              u"0.00"_s, u"0.00"_s, u"0.00"_s, u"19.75"_s, u"19.75"_s}));
+                              u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"19.75"_s, u"19.75"_s}));
         const QStringList total = rowOf(*window.收入明细, u"合计"_s);
         QCOMPARE(total.value(accounts::kIncomeNewDebt), u"23.75"_s);
         QCOMPARE(total.value(accounts::kIncomeRepaid), u"19.75"_s);
@@ -298,9 +437,11 @@ class IncomeStatementTest : public WindowTestCase {
         QCOMPARE(rowOf(*window.欠费账龄, u"合计"_s).mid(1, 2), (QStringList{u"1"_s, u"4.00"_s}));
     }
 
-    // A deleted visit counts nowhere: not in its day, not by its
-    // settlement, not among the drugs, not among the debts.
-    void deletedVisitCountsNowhere() {
+    // A deleted visit counts nowhere: not in its day, not by what it owed,
+    // not among the drugs, not among the debts. What was repaid on it before
+    // it was deleted was money in the drawer that day, and stays counted
+    // there.
+    void deletedVisitCountsNowhereButItsRepaymentStays() {
         const QString drug = u"15□阿莫西林胶囊□0.25g×24粒□2盒□0.5g□口服 日三次□25.6"_s;
         const qint64 gone = addVisit(u"2024-06-03 09:00:00"_s, u"张三"_s, u"25.60"_s, {}, {}, {},
                                      u"10.00"_s, {{u"西药处方"_s, drug}});
@@ -308,16 +449,22 @@ class IncomeStatementTest : public WindowTestCase {
             addVisit(u"2024-06-04 09:00:00"_s, u"张三"_s, u"5.00"_s, {}, {}, {}, u"5.00"_s);
         addVisit(u"2024-06-03 10:00:00"_s, u"李四"_s, u"8.00"_s);
         QVERIFY(accountstest::settleAt(QDateTime(QDate(2024, 6, 5), QTime(10, 0)), {gone}));
+        IncomeStatementWindow window;
+        const QStringList repaidDay = rowOf(*window.收入明细, u"2024-06-05"_s);
+        QCOMPARE(repaidDay,
+                 (QStringList{u"2024-06-05"_s, u"0"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s,
+                              u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"10.00"_s, u"10.00"_s}));
+
         QCOMPARE(records::softDeleteVisit(gone), records::WriteOutcome::Done);
         QCOMPARE(records::softDeleteVisit(owingGone), records::WriteOutcome::Done);
-
-        IncomeStatementWindow window;
-        QCOMPARE(
-            gridRows(*window.收入明细),
-            (QList<QStringList>{{u"2024-06-03"_s, u"1"_s, u"8.00"_s, u"0.00"_s, u"0.00"_s,
-                                 u"0.00"_s, u"8.00"_s, u"8.00"_s, u"0.00"_s, u"0.00"_s, u"8.00"_s},
-                                {u"合计"_s, u"1"_s, u"8.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s,
-                                 u"8.00"_s, u"8.00"_s, u"0.00"_s, u"0.00"_s, u"8.00"_s}}));
+        QTest::mouseClick(window.按钮统计, Qt::LeftButton);
+        QCOMPARE(gridRows(*window.收入明细),
+                 (QList<QStringList>{
+                     repaidDay,
+                     {u"2024-06-03"_s, u"1"_s, u"8.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s,
+                      u"8.00"_s, u"8.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"8.00"_s},
+                     {u"合计"_s, u"1"_s, u"8.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"8.00"_s,
+                      u"8.00"_s, u"0.00"_s, u"0.00"_s, u"10.00"_s, u"18.00"_s}}));
         QCOMPARE(window.药品用量->rowCountWithTitle(), 1);
         QCOMPARE(rowOf(*window.欠费账龄, u"合计"_s).mid(1, 2), (QStringList{u"0"_s, u"0.00"_s}));
         QCOMPARE(window.欠费患者->rowCountWithTitle(), 1);
@@ -457,7 +604,8 @@ class IncomeStatementTest : public WindowTestCase {
         QTest::addColumn<QStringList>("printed");
         QTest::newRow("income") << 0 << u"收入统计表（2024-06-01\u00A0至\u00A02024-06-15）"_s
                                 << true << 3
-                                << QStringList{u"现金合计"_s, u"15.50"_s, u"2024-06-04"_s};
+                                << QStringList{u"减免"_s, u"现金合计"_s, u"15.50"_s,
+                                               u"2024-06-04"_s};
         QTest::newRow("drugs") << 1 << u"药品用量表（2024-06-01\u00A0至\u00A02024-06-15）"_s
                                << false << 1 << QStringList{u"阿莫西林胶囊"_s, u"2盒"_s};
         // Four bands and their total, then the patients under a line of

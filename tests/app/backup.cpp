@@ -6,16 +6,21 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "app/restore_dialog.h"
 #include "backup_test_support.h"
 #include "clinic_test.h"
+#include "core/gb18030.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
 #include "db/clinic_database.h"
@@ -30,6 +35,11 @@ using backuptest::writeFile;
 void addPatient(const QString &dbPath, const QString &name) {
     rawSql(dbPath, QStringLiteral("insert into 患者资料库 (姓名) values ('%1')").arg(name));
 }
+
+// Another program's write, begun and not yet committed; the file's texts
+// are GB18030, its SQL too.
+const QByteArray kAddLiSi = gb18030::encode(
+    QStringLiteral("begin immediate; insert into 患者资料库 (姓名) values ('李四')"));
 
 // The patients' names as the program reads them.
 QStringList patientNames(const QString &dbPath) {
@@ -209,6 +219,82 @@ class BackupTest : public BackupTestCase {
         // The restored file works for writing too.
         addPatient(run->databasePath(), QStringLiteral("王五"));
         QCOMPARE(patientNames(run->databasePath()).size(), 2);
+    }
+
+    // Another program is in the middle of a write when the restore starts:
+    // the restore waits for it, so that what it commits is in the safety
+    // copy, and its commit really lands.
+    void restoreWaitsForAnotherProgramsWrite() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
+        addPatient(run->databasePath(), QStringLiteral("张三"));
+        QString copy;
+        QVERIFY(backupDatabase(&copy));
+        std::promise<void> writing;
+        int committed = -1;
+        std::thread other([&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(run->databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr);
+            sqlite3_busy_timeout(db, 10000);
+            sqlite3_exec(db, kAddLiSi.constData(), nullptr, nullptr, nullptr);
+            writing.set_value();
+            QThread::msleep(800);
+            committed = sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        writing.get_future().wait();
+        QString safety;
+        QString failure;
+        const bool restored = restoreDatabase(copy, &safety, &failure);
+        other.join();
+        QVERIFY2(restored, qPrintable(failure));
+        QCOMPARE(committed, SQLITE_OK);
+        // Reported as done, and kept: the copy of the replaced file holds it.
+        QCOMPARE(patientNames(safety),
+                 (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        QCOMPARE(patientNames(run->databasePath()), QStringList{QStringLiteral("张三")});
+    }
+
+    // A write that does not end within the wait: the restore is refused
+    // with the reason, the live file and the folder untouched, and the
+    // other program's commit lands in the live file when it comes.
+    void restoreRefusesWhileAnotherProgramKeepsWriting() {
+        SKIP_ON_SERVER(
+            "backups and restores copy the database file; on the server the administrator restores "
+            "pg_dump files");
+        addPatient(run->databasePath(), QStringLiteral("张三"));
+        QString copy;
+        QVERIFY(backupDatabase(&copy));
+        const QStringList folderBefore = folderEntries(folder);
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(run->databasePath().toUtf8().constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, kAddLiSi.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        const QByteArray liveBefore = fileBytes(run->databasePath());
+
+        NoticeRecorder recorder;
+        RestoreDialog dialog;
+        dialog.show();
+        typeText(dialog.编辑框1, copy);
+        QElapsedTimer waited;
+        waited.start();
+        QTest::mouseClick(dialog.按钮2, Qt::LeftButton);
+        QVERIFY(waited.elapsed() < 10000);
+        QCOMPARE(recorder.notices.size(), 1);
+        QVERIFY(recorder.lastText().startsWith(QStringLiteral("数据恢复失败，请重新尝试！")));
+        QVERIFY2(recorder.lastText().contains(QStringLiteral("正在被其他程序")),
+                 qPrintable(recorder.lastText()));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(fileBytes(run->databasePath()), liveBefore);
+        QCOMPARE(folderEntries(folder), folderBefore);
+
+        QCOMPARE(sqlite3_exec(other, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        QCOMPARE(patientNames(run->databasePath()),
+                 (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
     }
 
     void restoringTheLiveFileOntoItselfKeepsIt() {

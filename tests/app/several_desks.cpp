@@ -28,6 +28,7 @@
 #include "reception/reception_window.h"
 #include "records/arrears_book_window.h"
 #include "records/arrears_queries.h"
+#include "records/records_test_support.h"
 #include "records/visit_queries.h"
 #include "records/visit_records_window.h"
 #include "ui/list_grid.h"
@@ -137,7 +138,8 @@ class SeveralDesksTest : public QObject {
         // Another desk saves a visit that owes and settles 李四's.
         server->sql(owingVisit(QStringLiteral("王五"), QStringLiteral("7"),
                                QStringLiteral("2026-12-03 08:00:00")));
-        QVERIFY(records::settleVisits({second.toLongLong()}));
+        QCOMPARE(records::settleVisits(recordstest::shownDebts({second.toLongLong()})),
+                 records::SettleOutcome::Done);
 
         QTRY_VERIFY_WITH_TIMEOUT(
             columnTexts(grid, records::kArrearsName).contains(QStringLiteral("王五")) &&
@@ -157,6 +159,8 @@ class SeveralDesksTest : public QObject {
                                   ->sql(owingVisit(QStringLiteral("张三"), QStringLiteral("6.05"),
                                                    QStringLiteral("2026-12-01 08:00:00")))
                                   .value(0);
+        // The debt as this desk's book shows it.
+        const QList<records::ShownDebt> shown = recordstest::shownDebts({visit.toLongLong()});
         // Another desk is settling the same debt at this moment: its
         // transaction has cleared the debt and recorded the money, and is
         // about to commit.
@@ -170,15 +174,17 @@ class SeveralDesksTest : public QObject {
         PGresult *begun = PQexec(other, settling.constData());
         QCOMPARE(PQresultStatus(begun), PGRES_COMMAND_OK);
         PQclear(begun);
-        // This desk settles it too, before the other desk's commit lands.
-        bool settled = false;
+        // This desk settles it too, before the other desk's commit lands: it
+        // waits for that desk, then finds the debt no longer as its book
+        // showed it, and records nothing.
+        records::SettleOutcome settled = records::SettleOutcome::Failed;
         QString error;
-        std::thread desk([&] { settled = records::settleVisits({visit.toLongLong()}, &error); });
+        std::thread desk([&] { settled = records::settleVisits(shown, &error); });
         QTest::qWait(500);
         PQclear(PQexec(other, "commit"));
         desk.join();
         PQfinish(other);
-        QVERIFY2(settled, qPrintable(error));
+        QVERIFY2(settled == records::SettleOutcome::ListChanged, qPrintable(error));
         // The money came once.
         QCOMPARE(server->sql(QStringLiteral("select count(*) || ' ' || sum(金额) from 还款记录")),
                  QStringList{QStringLiteral("1 6.05")});

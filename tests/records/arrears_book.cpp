@@ -268,26 +268,64 @@ class ArrearsBookTest : public WindowTestCase {
         QCOMPARE(window.编辑框金额->text(), QStringLiteral("19.75"));
     }
 
-    // A ticked visit gone from the file meanwhile is skipped; no other row
-    // is touched.
-    void vanishedVisitIsSkipped() {
+    // A ticked visit that is no longer what the book showed (a file restored
+    // at another desk, a debt settled or a visit deleted there): the
+    // settlement writes nothing at all, says that the list changed, and the
+    // book shows the debts as they stand, unticked.
+    void changedVisitSettlesNone_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("gone") << QStringLiteral("delete from 接诊记录 where JZID = %1");
+        QTest::newRow("deleted") << QStringLiteral(
+            "update 接诊记录 set 删除 = '真' where JZID = %1");
+        QTest::newRow("another patient of the same name")
+            << QStringLiteral("update 接诊记录 set 患者ID = 2 where JZID = %1");
+        QTest::newRow("another name")
+            << QStringLiteral("update 接诊记录 set 姓名 = '李思' where JZID = %1");
+        QTest::newRow("another total")
+            << QStringLiteral("update 接诊记录 set 合计 = '31.00' where JZID = %1");
+        QTest::newRow("less owed")
+            << QStringLiteral("update 接诊记录 set 欠费 = '7' where JZID = %1");
+        QTest::newRow("settled elsewhere")
+            << QStringLiteral("update 接诊记录 set 欠费 = 0 where JZID = %1");
+    }
+    void changedVisitSettlesNone() {
+        QFETCH(QString, change);
         const qint64 kept = addVisit(QStringLiteral("2024-06-01 09:00:00"), QStringLiteral("张三"),
                                      QStringLiteral("12.50"));
-        const qint64 gone = addVisit(QStringLiteral("2024-06-02 09:00:00"), QStringLiteral("李四"),
-                                     QStringLiteral("7.25"));
+        const qint64 changed = addVisit(QStringLiteral("2024-06-02 09:00:00"),
+                                        QStringLiteral("李四"), QStringLiteral("7.25"));
         const qint64 other = addVisit(QStringLiteral("2024-06-03 09:00:00"), QStringLiteral("王五"),
                                       QStringLiteral("4"));
         ArrearsBookWindow window;
         QVERIFY(showActive(window));
         clickTick(window, rowOf(window, QStringLiteral("张三")));
         clickTick(window, rowOf(window, QStringLiteral("李四")));
-        rawSql(databasePath(),
-               QStringLiteral("delete from 接诊记录 where JZID = ") + QString::number(gone));
+        QCOMPARE(window.编辑框金额->text(), QStringLiteral("19.75"));
+        rawSql(databasePath(), change.arg(changed));
+        const QStringList changedRow = rawRows(
+            databasePath(), QStringLiteral("select 患者ID, 姓名, 合计, 欠费, 删除 from 接诊记录 "
+                                           "where JZID = ") +
+                                QString::number(changed));
         QTest::mouseClick(window.按钮确定, Qt::LeftButton);
-        QCOMPARE(notices_->notices.size(), 1);
-        QCOMPARE(stored(QStringLiteral("欠费"), kept), QStringLiteral("0"));
+        QCOMPARE(notices_->notices.size(), 2);
+        QVERIFY2(notices_->lastText().startsWith(QStringLiteral("欠费列表已发生变化（门诊号 ") +
+                                                 QString::number(changed)),
+                 qPrintable(notices_->lastText()));
+        QCOMPARE(notices_->notices.last().icon, NoticeIcon::Exclamation);
+        // Nothing written: not the unchanged visit, not the changed one.
+        QCOMPARE(stored(QStringLiteral("欠费"), kept), QStringLiteral("12.5"));
+        QCOMPARE(rawRows(databasePath(),
+                         QStringLiteral("select 患者ID, 姓名, 合计, 欠费, 删除 from 接诊记录 "
+                                        "where JZID = ") +
+                             QString::number(changed)),
+                 changedRow);
         QCOMPARE(stored(QStringLiteral("欠费"), other), QStringLiteral("4"));
-        QCOMPARE(listedNames(window), QStringList{QStringLiteral("王五")});
+        QCOMPARE(rawSql(databasePath(), QStringLiteral("select count(*) from 还款记录")),
+                 QStringList{QStringLiteral("0")});
+        // The debts as they stand now, to be ticked again.
+        QVERIFY(listedNames(window).contains(QStringLiteral("张三")));
+        QVERIFY(tickedRows(window).isEmpty());
+        QCOMPARE(window.编辑框金额->text(), QStringLiteral("0.00"));
     }
 
     void hintMeansNoNameFilter() {

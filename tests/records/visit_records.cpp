@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
+#include <QPair>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "clinic_test.h"
 #include "core/process_values.h"
 #include "core/run_environment.h"
+#include "core/text.h"
 #include "db/clinic_database.h"
 #include "records/advanced_query_dialog.h"
 #include "records/medical_record.h"
@@ -23,6 +26,7 @@
 #include "records_test_support.h"
 #include "report/list_report.h"
 #include "report/template_report.h"
+#include "stock/stock_ledger.h"
 #include "ui/list_grid.h"
 #include "ui/press_label.h"
 #include "ui/report_preview.h"
@@ -59,6 +63,62 @@ qint64 addVisit(const QString &date, const QString &name, const FieldValues &ext
                           {QStringLiteral("欠费"), QString()},
                           {QStringLiteral("医生"), QStringLiteral("李医生")}};
     return recordstest::insertVisit(values, extra);
+}
+
+// A drug of the catalog that has been dispensed 5 times so far.
+qint64 addDrug(const QString &name, const QString &category, const QString &unit) {
+    ClinicDatabase db;
+    if (!db.open() ||
+        !db.insertRow(QStringLiteral("药品表"), {{QStringLiteral("商品名"), name},
+                                                 {QStringLiteral("规格"), QStringLiteral("规格")},
+                                                 {QStringLiteral("单位"), unit},
+                                                 {QStringLiteral("价格"), QStringLiteral("2")},
+                                                 {QStringLiteral("类别"), category},
+                                                 {QStringLiteral("拼音简码"), QStringLiteral("X")},
+                                                 {QStringLiteral("出库量"), 5}}))
+        qFatal("cannot seed a drug: %s", qPrintable(db.lastError()));
+    return db.lastInsertKey();
+}
+
+void receiveBatch(qint64 drugId, const QDate &expiry, stock::Tenths quantity) {
+    stock::ReceiptLine line;
+    line.drugId = drugId;
+    line.lot = QStringLiteral("L") + expiry.toString(Qt::ISODate);
+    line.expiry = expiry;
+    line.quantity = quantity;
+    ClinicDatabase db;
+    if (!db.open() || !stock::receive(db, {line}, QDateTime(QDate(2024, 6, 1), QTime(9, 0)),
+                                      QStringLiteral("admin"))
+                           .done)
+        qFatal("cannot receive a batch");
+}
+
+// The ledger's rows of one kind, oldest first: drug, batch (0 for none),
+// quantity in tenths, visit.
+QList<QList<qint64>> ledgerRows(const QString &kind) {
+    ClinicDatabase db;
+    if (!db.open()) qFatal("cannot read the ledger");
+    const ResultSet rows =
+        db.query(QStringLiteral("select YID, PCID, 数量, JZID from 库存流水 where 类型 = ") +
+                 sqlLiteral(kind) + QStringLiteral(" order by LSID"));
+    QList<QList<qint64>> found;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        found << QList<qint64>{rows.integer(r, 0), rows.isNull(r, 1) ? 0 : rows.integer(r, 1),
+                               qRound64(rows.real(r, 2) * 10), rows.integer(r, 3)};
+    return found;
+}
+
+// Stock on hand of every drug and batch (0 for none), in tenths.
+QMap<QPair<qint64, qint64>, qint64> stockOnHand() {
+    ClinicDatabase db;
+    if (!db.open()) qFatal("cannot read the ledger");
+    const ResultSet rows =
+        db.query(QStringLiteral("select YID, PCID, sum(数量) from 库存流水 group by YID, PCID"));
+    QMap<QPair<qint64, qint64>, qint64> stock;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        stock[{rows.integer(r, 0), rows.isNull(r, 1) ? 0 : rows.integer(r, 1)}] =
+            qRound64(rows.real(r, 2) * 10);
+    return stock;
 }
 
 QStringList column(const ListGrid &grid, int c) {
@@ -331,6 +391,89 @@ class VisitRecordsTest : public WindowTestCase {
         QCOMPARE(notices_->notices.last().icon, NoticeIcon::Error);
         QCOMPARE(stored(QStringLiteral("删除"), id), QStringLiteral("假"));
         QCOMPARE(listedNames(window), QStringList{QStringLiteral("甲")});
+    }
+
+    // Deleting a visit gives back what it took from stock, in the same
+    // transaction: a 退回 row for each 发药 row, to the same batch (or to the
+    // stock kept without one), so that every batch holds again what it held
+    // before the visit. 出库量 keeps counting what was dispensed. A deletion
+    // whose return cannot be written deletes nothing.
+    void deleteGivesTheStockBack_data() {
+        QTest::addColumn<bool>("returnsRefused");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("return refused") << true;
+    }
+    void deleteGivesTheStockBack() {
+        QFETCH(bool, returnsRefused);
+        const qint64 tablets = addDrug(QStringLiteral("阿莫西林胶囊"), QStringLiteral("中西成药"),
+                                       QStringLiteral("盒"));
+        const qint64 unstocked =
+            addDrug(QStringLiteral("维生素C片"), QStringLiteral("中西成药"), QStringLiteral("瓶"));
+        const qint64 herb =
+            addDrug(QStringLiteral("黄芪"), QStringLiteral("中药饮片"), QStringLiteral("g"));
+        // 5 boxes take the 3 of the first batch to expire and 2 of the next;
+        // 2.5 g for 3 doses takes 7.5 g; the vitamin has no stock at all.
+        receiveBatch(tablets, QDate(2024, 9, 30), 30);
+        receiveBatch(tablets, QDate(2025, 1, 31), 100);
+        receiveBatch(herb, QDate(2025, 6, 30), 1000);
+        const auto before = stockOnHand();
+        const QString id = QString::number(tablets);
+        const QList<QStringList> western = {
+            {id, QStringLiteral("阿莫西林胶囊"), QStringLiteral("规格"), QStringLiteral("5盒"),
+             QStringLiteral("0.5g"), QStringLiteral("口服"), QStringLiteral("10")},
+            {QString::number(unstocked), QStringLiteral("维生素C片"), QStringLiteral("规格"),
+             QStringLiteral("2瓶"), QStringLiteral("0.1g"), QStringLiteral("口服"),
+             QStringLiteral("4")}};
+        const QList<QStringList> herbal = {{QString::number(herb), QStringLiteral("黄芪"),
+                                            QStringLiteral("饮片"), QStringLiteral("2.5g"),
+                                            QStringLiteral("5")}};
+        const qint64 visit = addVisit(QStringLiteral("2024-06-10 09:00:00"), QStringLiteral("甲"),
+                                      {{QStringLiteral("中药剂次"), QStringLiteral("3")}});
+        {
+            ClinicDatabase db;
+            QVERIFY(db.open());
+            WriteTransaction transaction(db);
+            QVERIFY(stock::recordDispensing(db, western, herbal, QStringLiteral("3"), visit,
+                                            QDateTime(QDate(2024, 6, 10), QTime(9, 0)),
+                                            QStringLiteral("admin")));
+            QVERIFY(transaction.commit());
+        }
+        const QList<QList<qint64>> dispensed = ledgerRows(stock::kDispensed);
+        QCOMPARE(dispensed.size(), 4);
+        QVERIFY(stockOnHand() != before);
+
+        if (returnsRefused) refuseWrites(QStringLiteral("库存流水"), QStringLiteral("insert"));
+        setClinicNow(QDateTime(QDate(2024, 6, 15), QTime(11, 30)));
+        VisitRecordsWindow window;
+        QCOMPARE(listedNames(window), QStringList{QStringLiteral("甲")});
+        window.高级表格1->setCursorRow(1);
+        QTest::mouseClick(window.透明标签删除, Qt::LeftButton);
+        if (returnsRefused) {
+            QCOMPARE(notices_->lastText(), QStringLiteral("删除失败，请稍后再试！"));
+            QCOMPARE(stored(QStringLiteral("删除"), visit), QStringLiteral("假"));
+            QVERIFY(ledgerRows(stock::kReturned).isEmpty());
+            QCOMPARE(listedNames(window), QStringList{QStringLiteral("甲")});
+            return;
+        }
+        QCOMPARE(stored(QStringLiteral("删除"), visit), QStringLiteral("真"));
+        QList<QList<qint64>> expected;
+        for (const QList<qint64> &row : dispensed)
+            expected << QList<qint64>{row[0], row[1], -row[2], visit};
+        QCOMPARE(ledgerRows(stock::kReturned), expected);
+        // Every batch, and the stock without one, as before the visit.
+        QMap<QPair<qint64, qint64>, qint64> now = stockOnHand();
+        QCOMPARE(now.take({unstocked, 0}), 0);
+        QCOMPARE(now, before);
+        QCOMPARE(rawSql(databasePath(), QStringLiteral("select 时间 || ' ' || 用户名 from 库存流水 "
+                                                       "where 类型 = '退回'"))
+                     .value(0),
+                 QStringLiteral("2024-06-15 11:30:00 ") + clinicProfile.userName);
+        QCOMPARE(
+            rawSql(databasePath(), QStringLiteral("select count(*) from 药品表 where 出库量 = 5")),
+            QStringList{QStringLiteral("3")});
+        // Deleted twice (another desk at the same moment): given back once.
+        QCOMPARE(records::softDeleteVisit(visit), records::WriteOutcome::Done);
+        QCOMPARE(ledgerRows(stock::kReturned), expected);
     }
 
     void advancedClauses_data() {
