@@ -191,6 +191,11 @@ std::optional<VisitSaveResult> checkKeysStillMatch(ClinicDatabase &db, const Vis
 
 VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QDateTime &savedAt,
                           const ClinicProfile &profile) {
+    // A quantity past any stock (an older file's "99999999999999999999盒")
+    // would wrap in the counter and the ledger: refused before either.
+    const QString oversized =
+        stock::oversizedLineRefusal(visit.western, visit.herbal, visit.herbDoses);
+    if (!oversized.isEmpty()) return failed(oversized);
     WriteTransaction transaction(db);
     if (!transaction.active()) return failed(db.failureReason());
     if (const std::optional<VisitSaveResult> refused = checkKeysStillMatch(db, visit))
