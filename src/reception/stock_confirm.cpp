@@ -21,6 +21,10 @@ bool confirmStockBeforeSave(ReceptionWindow &w) {
     }
     const QList<stock::DrugNeed> needs = stock::dispensedNeeds(western, herbal, doses);
     if (needs.isEmpty()) return true;
+    // A question that helps, not a check the save depends on: a file held
+    // by another program is not waited for twice (the save waits its own
+    // time and says what went wrong).
+    DatabaseWaitLimit quick(ClinicDatabase::kKeystrokeWaitMilliseconds);
     ClinicDatabase db;
     if (!db.open()) return true;
     const std::optional<QStringList> warnings = stock::visitWarnings(db, needs, clinicNow().date());

@@ -9,7 +9,8 @@ namespace stock_confirm {
 
 // True when the save may go on: no drug is short, or the doctor answered 是
 // (否 is the default: the visit stays on the window as it was). A file that
-// cannot be read asks nothing here; the save itself then reports it.
+// cannot be read within a keystroke's wait asks nothing here; the save itself
+// then reports it.
 bool confirmStockBeforeSave(ReceptionWindow &window);
 
 }  // namespace stock_confirm
