@@ -1,12 +1,13 @@
 #include "db/result_set.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/gb18030.h"
-#include "core/text.h"
 
 // The rows lie in large blocks, each row in one piece: first the end offset
 // of every cell (4 bytes each, the top bit marking NULL), then the cells'
@@ -120,12 +121,35 @@ bool ResultSet::isNull(int row, int column) const {
     return cellBytes(row, column, &length) == nullptr;
 }
 
+// A number is read as the engine wrote it, whole: SQLite and the server
+// print a real in exponent form ("9.09494701772928e-13"), which the reading
+// of a typed text (leadingNumber) would cut at the "e" and take for 9.1. A
+// cell that is not a number in full (a text such as "2盒") reads 0, as NULL
+// does; a person's text is read from text() with leadingNumber.
 qint64 ResultSet::integer(int row, int column) const {
-    return leadingWholeNumber(text(row, column));
+    int length = 0;
+    const char *bytes = cellBytes(row, column, &length);
+    if (!bytes) return 0;
+    const QByteArray cell = QByteArray::fromRawData(bytes, length);
+    bool ok = false;
+    const qint64 whole = cell.toLongLong(&ok);
+    if (ok) return whole;
+    // A real where a whole number was asked for (total() gives 3.0): its
+    // whole part, held at the edges of the range.
+    const double value = std::trunc(cell.toDouble(&ok));
+    if (!ok || std::isnan(value)) return 0;
+    if (value >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+    if (value <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    return qint64(value);
 }
 
 double ResultSet::real(int row, int column) const {
-    return leadingNumber(text(row, column));
+    int length = 0;
+    const char *bytes = cellBytes(row, column, &length);
+    if (!bytes) return 0;
+    bool ok = false;
+    const double value = QByteArray::fromRawData(bytes, length).toDouble(&ok);
+    return ok ? value : 0;
 }
 
 bool ResultSet::next() {

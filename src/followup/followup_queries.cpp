@@ -110,7 +110,8 @@ int ageAtVisit(const QDate &birth, const QDate &day, const ResultSet &visits, in
     const int age = ageOn(birth, day);
     if (age >= 0) return age;
     if (visits.text(row, unitColumn) != QStringLiteral("岁")) return 0;
-    return int(visits.integer(row, ageColumn));
+    // The age as typed at reception ("45", "45岁").
+    return int(std::clamp<qint64>(leadingWholeNumber(visits.text(row, ageColumn)), 0, 200));
 }
 
 QString pressureValues(const QString &systolic, const QString &diastolic) {

@@ -247,8 +247,8 @@ void HerbalPage::addLine() {
     for (int column = 0; column < kLineCells; ++column)
         高级表格5->setText(row, column, cells[column]);
     linesChanged();
-    标签库存提示中药->setText(
-        stock::pageLineWarning(cells[0], lines(), true, doseCount(), clinicNow().date()));
+    // Every short herb of the page, not only the one just added.
+    标签库存提示中药->setText(stock::pageWarnings(lines(), true, doseCount(), clinicNow().date()));
     编辑框药品关键字中药->clear();
     编辑框中药id->write(QString());  // empties the herb's boxes, a typed name too
     编辑框药品数量中药->clear();

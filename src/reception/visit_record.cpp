@@ -240,6 +240,11 @@ VisitSaveResult saveVisit(ClinicDatabase &db, const VisitRecord &visit, const QD
     // fee; the window has said so before, this keeps any other caller to it.
     if (const QString refusal = visit_record::feeSplitRefusal(visit); !refusal.isEmpty())
         return failed(refusal);
+    // A quantity past any stock (an older file's "99999999999999999999盒")
+    // would wrap in the counter and the ledger: refused before either.
+    const QString oversized =
+        stock::oversizedLineRefusal(visit.western, visit.herbal, visit.herbDoses);
+    if (!oversized.isEmpty()) return failed(oversized);
     WriteTransaction transaction(db);
     if (!transaction.active()) return failed(db.failureReason());
     if (const std::optional<VisitSaveResult> refused = checkKeysStillMatch(db, visit))

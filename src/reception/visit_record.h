@@ -112,7 +112,9 @@ bool dispensedHerbQuantity(const QStringList &line, const QString &doseCountText
 
 }  // namespace visit_record
 
-// Saves the visit in one transaction. First, inside it, the file must still
+// Saves the visit in one transaction. A drug line that takes more than any
+// stock holds is refused before anything is written
+// (stock::oversizedLineRefusal). First, inside it, the file must still
 // hold the bound patient under the visit's name and every line's drug under
 // the line's name (a drug no longer in the catalog is let through, its
 // counter skipped); otherwise nothing is written and the result is stale.

@@ -17,6 +17,7 @@
 #include "reception/reception_print.h"
 #include "reception/reception_window.h"
 #include "reception/signal_field.h"
+#include "reception/stock_confirm.h"
 #include "reception/visit_checks.h"
 #include "reception/vital_signs.h"
 #include "reception/western_page.h"
@@ -109,6 +110,7 @@ bool saveFromWindow(ReceptionWindow &w) {
     if (!visit_checks::checkAmountsBeforeSave(w)) return false;
     // Asked before the vital signs are filled in: 否 leaves the window as it was.
     if (!allergy_guard::confirmBeforeSave(w)) return false;
+    if (!stock_confirm::confirmStockBeforeSave(w)) return false;
     if (!w.vitalSigns()->fillIn()) return false;
 
     const VisitSaveResult result = saveVisit(gatherVisit(w), clinicNow(), clinicProfile);

@@ -217,7 +217,8 @@ void WesternPage::addLine() {
     for (int column = 0; column < kLineCells; ++column)
         高级表格2->setText(row, column, cells[column]);
     recalcFee();
-    标签库存提示->setText(stock::pageLineWarning(cells[0], lines(), false, {}, clinicNow().date()));
+    // Every short drug of the page, not only the one just added.
+    标签库存提示->setText(stock::pageWarnings(lines(), false, {}, clinicNow().date()));
     标签库存提示->setToolTip(标签库存提示->text());
     编辑框药品关键字->clear();
     编辑框药品id->write(QString());  // empties the drug's boxes

@@ -51,16 +51,29 @@ bool writeLedgerRow(ClinicDatabase &db, qint64 drugId, qint64 batchId, Tenths qu
 // The sum of the ledger rows a condition selects, or none when the query
 // failed.
 std::optional<Tenths> ledgerSum(ClinicDatabase &db, const QString &condition) {
-    ResultSet rows =
-        db.query(QStringLiteral("select total(数量) from 库存流水 where ") + condition);
+    ResultSet rows = db.query(QStringLiteral("select ") + tenthsSumSql(QStringLiteral("数量")) +
+                              QStringLiteral(" from 库存流水 where ") + condition);
     if (!rows.ok() || rows.rowCount() == 0) return std::nullopt;
-    return tenthsOfStored(rows.real(0, 0));
+    return rows.integer(0, 0);
 }
 
 QString batchCondition(qint64 drugId, qint64 batchId) {
     return QStringLiteral("YID = ") + number(drugId) +
            (batchId > 0 ? QStringLiteral(" and PCID = ") + number(batchId)
                         : QStringLiteral(" and PCID is null"));
+}
+
+// A new batch of a drug; its key is db.lastInsertKey() after.
+bool insertBatch(ClinicDatabase &db, qint64 drugId, const QString &lot, const QDate &expiry,
+                 const QString &cost, const QString &supplier, const QDateTime &at,
+                 const QString &user) {
+    return db.insertRow(kBatchTable, {{QStringLiteral("YID"), drugId},
+                                      {QStringLiteral("批号"), lot},
+                                      {QStringLiteral("有效期"), dateText(expiry)},
+                                      {QStringLiteral("进价"), cost},
+                                      {QStringLiteral("供货单位"), supplier},
+                                      {QStringLiteral("入库时间"), dateTimeText(at)},
+                                      {QStringLiteral("用户名"), user}});
 }
 
 bool drugExists(ClinicDatabase &db, qint64 drugId, bool *ok) {
@@ -126,13 +139,8 @@ StockWriteResult receive(ClinicDatabase &db, const QList<ReceiptLine> &lines, co
                 QStringLiteral(" 的药品现在是“") + drug.text(0, 0) +
                 QStringLiteral("”，不是入库单中的“") + line.name +
                 QStringLiteral("”，可能刚恢复过数据。请删除这一行后重新添加该药品。"));
-        if (!db.insertRow(kBatchTable, {{QStringLiteral("YID"), line.drugId},
-                                        {QStringLiteral("批号"), line.lot},
-                                        {QStringLiteral("有效期"), dateText(line.expiry)},
-                                        {QStringLiteral("进价"), line.cost},
-                                        {QStringLiteral("供货单位"), line.supplier},
-                                        {QStringLiteral("入库时间"), dateTimeText(at)},
-                                        {QStringLiteral("用户名"), user}}))
+        if (!insertBatch(db, line.drugId, line.lot, line.expiry, line.cost, line.supplier, at,
+                         user))
             return failedOn(db);
         if (!writeLedgerRow(db, line.drugId, db.lastInsertKey(), line.quantity, kReceived, 0, at,
                             user, QString()))
@@ -145,8 +153,13 @@ StockWriteResult receive(ClinicDatabase &db, const QList<ReceiptLine> &lines, co
 // ---- Stocktaking and write-off ----------------------------------------
 
 StockWriteResult stocktake(ClinicDatabase &db, qint64 drugId, const QList<CountedQuantity> &counts,
-                           const QString &reason, const QDateTime &at, const QString &user) {
+                           const QString &reason, const QDateTime &at, const QString &user,
+                           const std::optional<FoundBatch> &found) {
     if (reason.trimmed().isEmpty()) return failedWith(QStringLiteral("请填写盘点原因！"));
+    if (found && found->counted <= 0)
+        return failedWith(QStringLiteral("新批次的实盘数量必须大于0！"));
+    if (found && !found->expiry.isValid())
+        return failedWith(QStringLiteral("请填写新批次的有效期！"));
     WriteTransaction transaction(db);
     if (!transaction.active()) return failedOn(db);
     bool ok = false;
@@ -169,9 +182,40 @@ StockWriteResult stocktake(ClinicDatabase &db, qint64 drugId, const QList<Counte
                             reason.trimmed()))
             return failedOn(db);
     }
+    if (found) {
+        if (!insertBatch(db, drugId, found->lot.trimmed(), found->expiry, QString(), QString(), at,
+                         user) ||
+            !writeLedgerRow(db, drugId, db.lastInsertKey(), found->counted, kCounted, 0, at, user,
+                            reason.trimmed()))
+            return failedOn(db);
+    }
     if (!transaction.commit()) return failedOn(db);
     return doneResult();
 }
+
+namespace {
+
+// Writes off from a batch, or (batchId 0) from the drug's stock without one;
+// inside the caller's transaction.
+StockWriteResult writeOffFrom(ClinicDatabase &db, qint64 drugId, qint64 batchId,
+                              std::optional<Tenths> quantity, const QString &reason,
+                              const QDateTime &at, const QString &user) {
+    const std::optional<Tenths> remainder = ledgerSum(db, batchCondition(drugId, batchId));
+    if (!remainder) return failedOn(db);
+    if (*remainder <= 0)
+        return failedWith(batchId > 0 ? QStringLiteral("该批次已没有库存，无需报损！")
+                                      : QStringLiteral("该药品没有无批次的库存，无需报损！"));
+    const Tenths taken = quantity.value_or(*remainder);
+    if (taken > *remainder)
+        return failedWith((batchId > 0 ? QStringLiteral("报损数量不能超过该批次的剩余数量 ")
+                                       : QStringLiteral("报损数量不能超过无批次的库存 ")) +
+                          quantityText(*remainder) + QStringLiteral("！"));
+    if (!writeLedgerRow(db, drugId, batchId, -taken, kWrittenOff, 0, at, user, reason.trimmed()))
+        return failedOn(db);
+    return doneResult();
+}
+
+}  // namespace
 
 StockWriteResult writeOff(ClinicDatabase &db, qint64 batchId, std::optional<Tenths> quantity,
                           const QString &reason, const QDateTime &at, const QString &user) {
@@ -183,18 +227,27 @@ StockWriteResult writeOff(ClinicDatabase &db, qint64 batchId, std::optional<Tent
         db.query(QStringLiteral("select YID from 药品批次 where PCID = ") + number(batchId));
     if (!batch.ok()) return failedOn(db);
     if (batch.rowCount() == 0) return failedWith(QStringLiteral("要报损的批次未找到！"));
-    const qint64 drugId = batch.integer(0, 0);
-    const std::optional<Tenths> remainder = ledgerSum(db, batchCondition(drugId, batchId));
-    if (!remainder) return failedOn(db);
-    if (*remainder <= 0) return failedWith(QStringLiteral("该批次已没有库存，无需报损！"));
-    const Tenths taken = quantity.value_or(*remainder);
-    if (taken > *remainder)
-        return failedWith(QStringLiteral("报损数量不能超过该批次的剩余数量 ") +
-                          quantityText(*remainder) + QStringLiteral("！"));
-    if (!writeLedgerRow(db, drugId, batchId, -taken, kWrittenOff, 0, at, user, reason.trimmed()))
-        return failedOn(db);
+    const StockWriteResult result =
+        writeOffFrom(db, batch.integer(0, 0), batchId, quantity, reason, at, user);
+    if (!result.done) return result;
     if (!transaction.commit()) return failedOn(db);
-    return doneResult();
+    return result;
+}
+
+StockWriteResult writeOffWithoutBatch(ClinicDatabase &db, qint64 drugId,
+                                      std::optional<Tenths> quantity, const QString &reason,
+                                      const QDateTime &at, const QString &user) {
+    if (reason.trimmed().isEmpty()) return failedWith(QStringLiteral("请填写报损原因！"));
+    if (quantity && *quantity <= 0) return failedWith(QStringLiteral("报损数量必须大于0！"));
+    WriteTransaction transaction(db);
+    if (!transaction.active()) return failedOn(db);
+    bool ok = false;
+    if (!drugExists(db, drugId, &ok))
+        return ok ? failedWith(QStringLiteral("该药品已从药品目录中删除！")) : failedOn(db);
+    const StockWriteResult result = writeOffFrom(db, drugId, 0, quantity, reason, at, user);
+    if (!result.done) return result;
+    if (!transaction.commit()) return failedOn(db);
+    return result;
 }
 
 StockWriteResult saveSetting(ClinicDatabase &db, qint64 drugId, Tenths level, int warningDays) {
@@ -221,29 +274,75 @@ StockWriteResult saveSetting(ClinicDatabase &db, qint64 drugId, Tenths level, in
 
 // ---- Dispensing -------------------------------------------------------
 
+namespace {
+
+bool lineDrug(const QStringList &line, qint64 *id) {
+    bool isNumber = false;
+    *id = line.value(0).trimmed().toLongLong(&isNumber);
+    return isNumber && *id > 0;
+}
+
+// The doses of a herbal prescription: at least one, whatever the box says.
+double doseCount(const QString &herbDoses) {
+    return double(std::max<qint64>(1, leadingWholeNumber(herbDoses)));
+}
+
+// What a line takes, in tenths: 0 for nothing (or less), none past
+// kMaxLineTenths. Worked out in floating point and bounded before it becomes
+// a whole number, so that no quantity however long wraps.
+std::optional<Tenths> lineTenths(const QStringList &line, bool herbal, double doses) {
+    // A western line counts whole units (2.5盒 takes 2); a herbal line its
+    // grams for every dose, rounded once to a tenth over the whole line, so
+    // that a line copied with hundredths (0.15g for 7 doses) takes what the
+    // counter counts, 1.1 g.
+    const double tenths = herbal ? leadingNumber(line.value(3)) * doses * 10.0
+                                 : std::trunc(leadingNumber(line.value(3))) * 10.0;
+    if (!(tenths <= double(kMaxLineTenths))) return std::nullopt;  // NaN too
+    if (tenths <= 0) return Tenths(0);
+    return Tenths(std::llround(tenths));
+}
+
+}  // namespace
+
 QList<DrugNeed> dispensedNeeds(const QList<QStringList> &western, const QList<QStringList> &herbal,
                                const QString &herbDoses) {
     QList<DrugNeed> needs;
-    const auto drugOf = [](const QStringList &line, qint64 *id) {
-        bool isNumber = false;
-        *id = line.value(0).trimmed().toLongLong(&isNumber);
-        return isNumber && *id > 0;
-    };
-    for (const QStringList &line : western) {
-        qint64 id = 0;
-        const Tenths quantity = leadingWholeNumber(line.value(3)) * 10;
-        if (drugOf(line, &id) && quantity > 0) needs << DrugNeed{id, quantity};
-    }
-    const qint64 doses = std::max<qint64>(1, leadingWholeNumber(herbDoses));
-    for (const QStringList &line : herbal) {
-        qint64 id = 0;
-        // Rounded as 出库量 rounds it: the whole line's grams to a tenth, so
-        // that a line copied with hundredths (0.15g for 7 doses) takes what
-        // the counter counts, 1.1 g.
-        const Tenths grams = std::llround(leadingNumber(line.value(3)) * double(doses) * 10.0);
-        if (drugOf(line, &id) && grams > 0) needs << DrugNeed{id, grams};
+    const double doses = doseCount(herbDoses);
+    for (const bool isHerbal : {false, true}) {
+        for (const QStringList &line : isHerbal ? herbal : western) {
+            qint64 id = 0;
+            if (!lineDrug(line, &id)) continue;
+            const std::optional<Tenths> quantity = lineTenths(line, isHerbal, doses);
+            if (quantity && *quantity > 0) needs << DrugNeed{id, *quantity};
+        }
     }
     return needs;
+}
+
+QString oversizedLineRefusal(const QList<QStringList> &western, const QList<QStringList> &herbal,
+                             const QString &herbDoses) {
+    const double doses = doseCount(herbDoses);
+    for (const bool isHerbal : {false, true}) {
+        for (const QStringList &line : isHerbal ? herbal : western) {
+            qint64 id = 0;
+            if (!lineDrug(line, &id) || lineTenths(line, isHerbal, doses)) continue;
+            const QString limit = quantityText(kMaxLineTenths);
+            return isHerbal ? QStringLiteral("中药处方中“") + line.value(1) +
+                                  QStringLiteral("”的用量“") + line.value(3) +
+                                  QStringLiteral("”乘以剂次“") + herbDoses +
+                                  QStringLiteral("”超过 ") + limit +
+                                  QStringLiteral(
+                                      "g，无法发药，病历未保存。\n"
+                                      "请删除这一行或改正剂次后再保存。")
+                            : QStringLiteral("西药处方中“") + line.value(1) +
+                                  QStringLiteral("”的数量“") + line.value(3) +
+                                  QStringLiteral("”超过 ") + limit +
+                                  QStringLiteral(
+                                      "，无法发药，病历未保存。\n"
+                                      "请删除这一行后重新添加。");
+        }
+    }
+    return QString();
 }
 
 bool recordDispensing(ClinicDatabase &db, const QList<QStringList> &western,
@@ -263,9 +362,9 @@ bool recordDispensing(ClinicDatabase &db, const QList<QStringList> &western,
     // hold stock, in one query over the ledger's index.
     const ResultSet rows =
         db.query(QStringLiteral("select d.YID, y.PCID, p.有效期, y.余量 from 药品表 d "
-                                "left join (select YID, PCID, total(数量) as 余量 from 库存流水 "
-                                "where YID in (") +
-                 idList +
+                                "left join (select YID, PCID, ") +
+                 tenthsSumSql(QStringLiteral("数量")) +
+                 QStringLiteral(" as 余量 from 库存流水 where YID in (") + idList +
                  QStringLiteral(") and PCID is not null group by YID, PCID) y on y.YID = d.YID "
                                 "left join 药品批次 p on p.PCID = y.PCID where d.YID in (") +
                  idList + u')');
@@ -276,7 +375,7 @@ bool recordDispensing(ClinicDatabase &db, const QList<QStringList> &western,
         if (rows.isNull(row, 1)) continue;
         batches << BatchBalance{rows.integer(row, 1),
                                 QDate::fromString(rows.text(row, 2), Qt::ISODate),
-                                tenthsOfStored(rows.real(row, 3))};
+                                rows.integer(row, 3)};
     }
     // Every row of the visit in one statement: a save with a dozen lines
     // prepares one insert, not a dozen. The numbers are the program's own;

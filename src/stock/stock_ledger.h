@@ -80,18 +80,34 @@ struct CountedQuantity {
     Tenths counted = 0;
 };
 
+// Stock found on the shelf in a batch the books do not know: a new batch
+// with its lot and expiry, entered by the stocktake with what was counted.
+struct FoundBatch {
+    QString lot;
+    QDate expiry;
+    Tenths counted = 0;
+};
+
 // Makes each counted batch hold what was counted: its difference from the
 // ledger, read inside the transaction, becomes one 盘点 row with the reason.
 // A drug without any ledger row gets its opening stock this way. Counts
-// equal to the ledger write nothing. The reason must not be empty.
+// equal to the ledger write nothing. A found batch becomes a new batch of
+// the drug with one 盘点 row of its count (more than 0). The reason must not
+// be empty.
 StockWriteResult stocktake(ClinicDatabase &db, qint64 drugId, const QList<CountedQuantity> &counts,
-                           const QString &reason, const QDateTime &at, const QString &user);
+                           const QString &reason, const QDateTime &at, const QString &user,
+                           const std::optional<FoundBatch> &found = std::nullopt);
 
 // Writes off a batch, expired or damaged: the given quantity, or with none
 // the batch's whole remainder, as one 报损 row with the reason. Refused when
 // the batch holds nothing or less than the quantity.
 StockWriteResult writeOff(ClinicDatabase &db, qint64 batchId, std::optional<Tenths> quantity,
                           const QString &reason, const QDateTime &at, const QString &user);
+// The same for the drug's stock kept without a batch (an opening stock, a
+// stocktake's count of it).
+StockWriteResult writeOffWithoutBatch(ClinicDatabase &db, qint64 drugId,
+                                      std::optional<Tenths> quantity, const QString &reason,
+                                      const QDateTime &at, const QString &user);
 
 // Sets a drug's reorder level and warning days.
 StockWriteResult saveSetting(ClinicDatabase &db, qint64 drugId, Tenths level, int warningDays);
@@ -107,14 +123,28 @@ struct DrugNeed {
     }
 };
 
+// The most one line of a visit may take, in tenths of its unit: what a
+// stock box takes at most.
+constexpr Tenths kMaxLineTenths = kMaxTypedTenths;
+
 // The needs of a visit's lines, in list order, western lines first: a
 // western line takes the whole number its quantity begins with (2盒 takes
 // 2), a herbal line its grams times the doses (10g for 7 doses takes 70 g;
 // no dose count counts one dose), rounded to a tenth of a gram over the
-// whole line as 出库量 is. A line that names no drug by number, or
-// takes nothing, is left out.
+// whole line as 出库量 is. A line that names no drug by number, takes
+// nothing, or would take more than kMaxLineTenths (oversizedLineRefusal
+// refuses its save) is left out.
 QList<DrugNeed> dispensedNeeds(const QList<QStringList> &western, const QList<QStringList> &herbal,
                                const QString &herbDoses);
+
+// The refusal of a visit one of whose drug lines takes more than
+// kMaxLineTenths (a line copied from an older file holding
+// "99999999999999999999盒", grams times doses beyond any stock), naming
+// the line, in the doctor's words; empty when every line is within it.
+// Judged on the numbers as read, before anything is multiplied in whole
+// numbers.
+QString oversizedLineRefusal(const QList<QStringList> &western, const QList<QStringList> &herbal,
+                             const QString &herbDoses);
 
 // Writes the 发药 rows of a visit inside the caller's transaction: for each
 // line whose drug is in the catalog, the quantity is taken from the batches

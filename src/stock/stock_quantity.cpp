@@ -23,6 +23,10 @@ Tenths tenthsOfStored(double stored) {
     return std::llround(stored * 10.0);
 }
 
+QString tenthsSumSql(const QString &quantity) {
+    return QStringLiteral("cast(round(total(") + quantity + QStringLiteral(") * 10) as bigint)");
+}
+
 bool isHerbal(const QString &category) {
     return category == QStringLiteral("中药饮片");
 }

@@ -22,9 +22,14 @@ QString quantityText(Tenths quantity);
 // The value written into 数量 or 库存下限: a whole number when it is one,
 // otherwise a number with one decimal.
 QVariant storedQuantity(Tenths quantity);
-// A stored quantity or a sum of them read back (a sum of reals such as 7.5
-// and 0.1 comes back within far less than a tenth of the true value).
+// One stored quantity read back (7.5 gives 75). Never for a sum: the engine
+// adds reals in binary, and ten 0.1 g taken from 1 g leave a remainder such
+// as 9.09494701772928e-13 rather than 0; sums are made in tenths by SQL
+// (tenthsSumSql).
 Tenths tenthsOfStored(double stored);
+// The SQL of the sum of a quantity expression in whole tenths of the unit,
+// rounded once over the sum: a whole number, read with ResultSet::integer.
+QString tenthsSumSql(const QString &quantity);
 
 // The unit a drug's stock is counted in: grams for a herb, its 单位 for any
 // other drug.

@@ -1,6 +1,7 @@
 #include "stock/stock_queries.h"
 
 #include <QHash>
+#include <algorithm>
 
 #include "core/text.h"
 #include "stock/stock_ledger.h"
@@ -15,19 +16,22 @@ namespace {
 // the drugs' stock and earliest expiries are summed from those few sums.
 QString stockTableSql(const QString &searchText, const QDate &today) {
     const QString day = sqlLiteral(dateText(today));
+    // Every sum in whole tenths (tenthsSumSql): the remainder of an emptied
+    // batch is 0, not a binary fraction near it.
     QString sql =
+        QStringLiteral("with 批余 as (select YID, PCID, ") + tenthsSumSql(QStringLiteral("数量")) +
         QStringLiteral(
-            "with 批余 as (select YID, PCID, total(数量) as 余量 from 库存流水 group by YID, "
-            "PCID), "
-            "药余 as (select YID, round(total(余量), 1) as 库存 from 批余 group by YID), "
+            " as 余量 from 库存流水 group by YID, PCID), "
+            "药余 as (select YID, sum(余量) as 库存 from 批余 group by YID), "
             "效期 as (select p.YID, min(p.有效期) as 最近效期, "
             "min(case when p.有效期 >= %1 then p.有效期 end) as 未过期效期 "
-            "from 批余 y join 药品批次 p on p.PCID = y.PCID where round(y.余量, 1) > 0 "
+            "from 批余 y join 药品批次 p on p.PCID = y.PCID where y.余量 > 0 "
             "group by p.YID), "
             "清单 as (select d.YID as YID, d.商品名 as 商品名, d.规格 as 规格, d.单位 as 单位, "
             "d.类别 as 类别, ifnull(a.库存, 0) as 库存, a.YID is not null as 有流水, "
             "s.库存下限 as 库存下限, e.最近效期 as 最近效期, "
-            "ifnull(s.库存下限 is not null and ifnull(a.库存, 0) < s.库存下限, 0) as 低于下限, "
+            "ifnull(s.库存下限 is not null and ifnull(a.库存, 0) < s.库存下限 * 10, 0) "
+            "as 低于下限, "
             "ifnull(e.未过期效期 <= date(%1, '+' || ifnull(s.预警天数, 90) || ' days'), 0) "
             "as 近效期, "
             "ifnull(e.最近效期 < %1, 0) as 已过期 "
@@ -81,14 +85,15 @@ std::optional<StockAlerts> readStockAlerts(ClinicDatabase &db, const QDate &toda
     const ResultSet rows = db.query(stockAlertsSql(today));
     if (!rows.ok() || rows.rowCount() == 0) return std::nullopt;
     StockAlerts alerts;
-    alerts.belowLevel = int(rows.real(0, 0));
-    alerts.nearExpiry = int(rows.real(0, 1));
-    alerts.expired = int(rows.real(0, 2));
+    alerts.belowLevel = int(rows.integer(0, 0));
+    alerts.nearExpiry = int(rows.integer(0, 1));
+    alerts.expired = int(rows.integer(0, 2));
     return alerts;
 }
 
-QString statusText(bool belowLevel, bool nearExpiry, bool expired) {
+QString statusText(bool negative, bool belowLevel, bool nearExpiry, bool expired) {
     QStringList parts;
+    if (negative) parts << QStringLiteral("负库存");
     if (expired) parts << QStringLiteral("已过期");
     if (nearExpiry) parts << QStringLiteral("近效期");
     if (belowLevel) parts << QStringLiteral("低于下限");
@@ -114,14 +119,15 @@ std::optional<DrugStock> readDrugStock(ClinicDatabase &db, qint64 drugId, bool *
     stock.category = drug.text(0, 3);
     stock.unit = stockUnit(stock.category, drug.text(0, 2));
 
-    const ResultSet sums = db.query(
-        QStringLiteral("select count(case when 类型 <> '发药' then 1 end), total(数量), "
-                       "total(case when PCID is null then 数量 end) from 库存流水 where YID = ") +
-        id);
+    const ResultSet sums =
+        db.query(QStringLiteral("select count(case when 类型 <> '发药' then 1 end), ") +
+                 tenthsSumSql(QStringLiteral("数量")) + QStringLiteral(", ") +
+                 tenthsSumSql(QStringLiteral("case when PCID is null then 数量 end")) +
+                 QStringLiteral(" from 库存流水 where YID = ") + id);
     if (!sums.ok()) return std::nullopt;
     stock.stockEntered = sums.integer(0, 0) > 0;
-    stock.onHand = tenthsOfStored(sums.real(0, 1));
-    stock.unbatched = tenthsOfStored(sums.real(0, 2));
+    stock.onHand = sums.integer(0, 1);
+    stock.unbatched = sums.integer(0, 2);
 
     const ResultSet setting =
         db.query(QStringLiteral("select 库存下限, 预警天数 from 库存设置 where YID = ") + id);
@@ -131,13 +137,16 @@ std::optional<DrugStock> readDrugStock(ClinicDatabase &db, qint64 drugId, bool *
         if (!setting.isNull(0, 1)) stock.warningDays = int(setting.integer(0, 1));
     }
 
+    const QString sum = tenthsSumSql(QStringLiteral("数量"));
     const ResultSet batches =
         db.query(QStringLiteral(
-                     "select p.PCID, p.批号, p.有效期, p.进价, p.供货单位, p.入库时间, "
-                     "(select total(数量) from 库存流水 l where l.YID = p.YID and l.PCID = p.PCID "
-                     "and l.类型 = '入库'), "
-                     "(select total(数量) from 库存流水 l where l.YID = p.YID and l.PCID = p.PCID) "
-                     "from 药品批次 p where p.YID = ") +
+                     "select p.PCID, p.批号, p.有效期, p.进价, p.供货单位, p.入库时间, (select ") +
+                 sum +
+                 QStringLiteral(" from 库存流水 l where l.YID = p.YID and l.PCID = p.PCID "
+                                "and l.类型 = '入库'), (select ") +
+                 sum +
+                 QStringLiteral(" from 库存流水 l where l.YID = p.YID and l.PCID = p.PCID) "
+                                "from 药品批次 p where p.YID = ") +
                  id + QStringLiteral(" order by p.有效期, p.PCID"));
     if (!batches.ok()) return std::nullopt;
     for (int row = 0; row < batches.rowCount(); ++row) {
@@ -148,8 +157,8 @@ std::optional<DrugStock> readDrugStock(ClinicDatabase &db, qint64 drugId, bool *
         batch.cost = batches.text(row, 3);
         batch.supplier = batches.text(row, 4);
         batch.receivedAt = batches.text(row, 5);
-        batch.received = tenthsOfStored(batches.real(row, 6));
-        batch.remaining = tenthsOfStored(batches.real(row, 7));
+        batch.received = batches.integer(row, 6);
+        batch.remaining = batches.integer(row, 7);
         stock.batches << batch;
     }
     *ok = true;
@@ -169,26 +178,42 @@ QString batchStatus(const BatchStock &batch, int warningDays, const QDate &today
 
 QString dispensingWarning(const DrugStock &stock, Tenths needed, const QDate &today) {
     if (!stock.stockEntered || needed <= 0) return QString();
-    QString earliest, expiredUntil;
-    bool anyStocked = false, anyGood = false;
+    // What dispensing can draw from: the batches that hold stock and have
+    // not expired (allocateFirstExpiry's choice), then the stock kept without
+    // a batch, which takes what no batch covers. Expired stock waits for its
+    // write-off.
+    QString earliest, earliestGood, expiredUntil;
+    Tenths dispensable = std::max<Tenths>(0, stock.unbatched), expiredStock = 0;
+    bool anyStocked = false;
     for (const BatchStock &batch : stock.batches) {
         if (batch.remaining <= 0) continue;
         anyStocked = true;
         const QDate expiry = QDate::fromString(batch.expiry, Qt::ISODate);
         if (earliest.isEmpty()) earliest = batch.expiry;
-        if (expiry.isValid() && expiry < today)
+        if (expiry.isValid() && expiry >= today) {
+            dispensable += batch.remaining;
+            if (earliestGood.isEmpty()) earliestGood = batch.expiry;
+        } else {
+            expiredStock += batch.remaining;
             expiredUntil = batch.expiry;  // the last expired batch, batches run by expiry
-        else
-            anyGood = true;
+        }
     }
-    const QString amount = quantityText(stock.onHand) + stock.unit;
+    const bool allExpired = anyStocked && earliestGood.isEmpty();
+    const auto amount = [&stock](Tenths quantity) { return quantityText(quantity) + stock.unit; };
     QStringList parts;
-    if (needed > stock.onHand)
-        parts << QStringLiteral("库存不足：") + stock.name + QStringLiteral(" 现有 ") + amount +
-                     QStringLiteral("，本处方需 ") + quantityText(needed) + stock.unit +
-                     (earliest.isEmpty() ? QString()
-                                         : QStringLiteral("（最近效期 ") + earliest + u'）');
-    if (anyStocked && !anyGood)
+    if (needed > dispensable && !allExpired) {
+        QString part = QStringLiteral("库存不足：") + stock.name + QStringLiteral(" 现有 ") +
+                       amount(dispensable) + QStringLiteral("，本处方需 ") + amount(needed);
+        if (!earliestGood.isEmpty()) part += QStringLiteral("（最近效期 ") + earliestGood + u'）';
+        if (expiredStock > 0)
+            part += QStringLiteral("，另有已过期 ") + amount(expiredStock) +
+                    QStringLiteral(" 不能发出");
+        if (stock.onHand < 0)
+            part +=
+                QStringLiteral("，账面库存 ") + amount(stock.onHand) + QStringLiteral("（负库存）");
+        parts << part;
+    }
+    if (allExpired)
         parts << QStringLiteral("效期提示：") + stock.name +
                      QStringLiteral(" 现有批次均已过期（效期 ") +
                      (earliest == expiredUntil ? earliest
@@ -198,48 +223,39 @@ QString dispensingWarning(const DrugStock &stock, Tenths needed, const QDate &to
     return parts.join(QStringLiteral("；"));
 }
 
-namespace {
-
-// The warnings of the given drugs (all of the page's when empty), each drug
-// once, from the needs of every line of the page.
-QString warningsFor(const QList<qint64> &drugs, const QList<QStringList> &pageLines, bool herbal,
-                    const QString &herbDoses, const QDate &today) {
-    const QList<DrugNeed> needs = herbal ? dispensedNeeds({}, pageLines, herbDoses)
-                                         : dispensedNeeds(pageLines, {}, QString());
+std::optional<QStringList> visitWarnings(ClinicDatabase &db, const QList<DrugNeed> &needs,
+                                         const QDate &today) {
     QList<qint64> order;
     QHash<qint64, Tenths> needed;
     for (const DrugNeed &need : needs) {
-        if (!drugs.isEmpty() && !drugs.contains(need.drugId)) continue;
         if (!needed.contains(need.drugId)) order << need.drugId;
         needed[need.drugId] += need.quantity;
     }
-    if (order.isEmpty()) return QString();
-    ClinicDatabase db;
-    if (!db.open()) return QString();
     QStringList warnings;
     for (const qint64 drugId : order) {
         bool ok = false;
         const std::optional<DrugStock> stock = readDrugStock(db, drugId, &ok);
+        if (!ok) return std::nullopt;
         const QString warning =
             stock ? dispensingWarning(*stock, needed[drugId], today) : QString();
         if (!warning.isEmpty()) warnings << warning;
     }
-    return warnings.join(QStringLiteral("；"));
-}
-
-}  // namespace
-
-QString pageLineWarning(const QString &drugIdText, const QList<QStringList> &pageLines, bool herbal,
-                        const QString &herbDoses, const QDate &today) {
-    bool isNumber = false;
-    const qint64 drugId = drugIdText.trimmed().toLongLong(&isNumber);
-    if (!isNumber || drugId <= 0) return QString();
-    return warningsFor({drugId}, pageLines, herbal, herbDoses, today);
+    return warnings;
 }
 
 QString pageWarnings(const QList<QStringList> &pageLines, bool herbal, const QString &herbDoses,
                      const QDate &today) {
-    return warningsFor({}, pageLines, herbal, herbDoses, today);
+    const QList<DrugNeed> needs = herbal ? dispensedNeeds({}, pageLines, herbDoses)
+                                         : dispensedNeeds(pageLines, {}, QString());
+    if (needs.isEmpty()) return QString();
+    // Run on every keystroke of the dose count: the reads give up quickly
+    // when another program holds the file, and the label says so.
+    DatabaseWaitLimit quick(ClinicDatabase::kKeystrokeWaitMilliseconds);
+    ClinicDatabase db;
+    std::optional<QStringList> warnings;
+    if (db.open()) warnings = visitWarnings(db, needs, today);
+    if (!warnings) return QStringLiteral("未能核对库存：") + db.failureReason();
+    return warnings->join(QStringLiteral("；"));
 }
 
 }  // namespace stock

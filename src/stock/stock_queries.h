@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "db/clinic_database.h"
+#include "stock/stock_ledger.h"
 #include "stock/stock_quantity.h"
 
 // What the stock figures are, read from the ledger: the list of every drug
@@ -26,7 +27,8 @@ QString stockFilterText(StockFilter filter);
 // matches the search text (as the drug catalog searches), newest first,
 // with these columns:
 //   YID, 商品名, 规格, 单位, 类别,
-//   库存      the sum of the drug's ledger (0 without one),
+//   库存      the sum of the drug's ledger in whole tenths of its unit (0
+//             without one; read with ResultSet::integer),
 //   有流水    1 when the drug has ledger rows,
 //   库存下限  the reorder level, NULL without a setting,
 //   最近效期  the earliest expiry of a batch that still holds stock,
@@ -48,8 +50,10 @@ struct StockAlerts {
 // None when the query failed.
 std::optional<StockAlerts> readStockAlerts(ClinicDatabase &db, const QDate &today);
 
-// The 状态 of a row: "已过期", "近效期", "低于下限", joined by "、".
-QString statusText(bool belowLevel, bool nearExpiry, bool expired);
+// The 状态 of a row: "负库存", "已过期", "近效期", "低于下限", joined by "、".
+// 负库存: more was dispensed than the ledger holds (a visit saved before
+// the receipt was entered); the stock list shows it so that it is counted.
+QString statusText(bool negative, bool belowLevel, bool nearExpiry, bool expired);
 
 // ---- One drug ---------------------------------------------------------
 
@@ -88,20 +92,24 @@ QString batchStatus(const BatchStock &batch, int warningDays, const QDate &today
 // ---- Warnings at reception --------------------------------------------
 
 // The warning for prescribing needed of the drug on the given day: the need
-// is more than the stock on hand, or every batch that holds stock has
-// expired. Names the stock and the expiry. Empty when neither holds, and for
-// a drug without any ledger row (its stock has not been entered).
+// is more than the in-date stock (the batches dispensing draws from), or
+// every batch that holds stock has expired. Names the in-date stock, its
+// earliest expiry, expired stock beside it and a negative book stock. Empty
+// when neither holds, and for a drug without any stock entered (a receipt,
+// stocktake or write-off).
 QString dispensingWarning(const DrugStock &stock, Tenths needed, const QDate &today);
 
-// The warning after a line of the drug is added to a reception page: the
-// need is that of every line of the drug on the page (the new one included),
-// a herbal page's grams times its doses. Reads the file itself; a file that
-// cannot be read gives no warning (the line is added all the same).
-QString pageLineWarning(const QString &drugIdText, const QList<QStringList> &pageLines, bool herbal,
-                        const QString &herbDoses, const QDate &today);
+// The warnings of every drug of a visit's needs, each drug once with what
+// all its lines take, in the order the drugs first appear. None when the
+// file could not be read.
+std::optional<QStringList> visitWarnings(ClinicDatabase &db, const QList<DrugNeed> &needs,
+                                         const QDate &today);
 
-// The warnings of every drug on a page, each drug once, in the order the
-// drugs first appear (a herbal page when its dose count changes).
+// The label of a reception page after its lines or its dose count changed:
+// the warnings of every drug on the page (a herbal page's grams times its
+// doses), joined by "；". Reads the file itself, waiting no longer than a
+// keystroke may; a file that cannot be read gives the quiet note
+// "未能核对库存：" and the reason (the line is added all the same).
 QString pageWarnings(const QList<QStringList> &pageLines, bool herbal, const QString &herbDoses,
                      const QDate &today);
 

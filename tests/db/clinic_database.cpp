@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <ctime>
+#include <limits>
 
 #include "clinic_test.h"
 #include "core/pinyin.h"
@@ -64,6 +65,8 @@ class ClinicDatabaseTest : public QObject {
     void numberLikeTextsCompareAsNumbers();
     void numberTextsReadBack_data();
     void numberTextsReadBack();
+    void enginesNumbersAreReadWhole_data();
+    void enginesNumbersAreReadWhole();
     void valuesOfEachKindAreStoredAsSuch();
     void defaultsFillUnwrittenColumns_data();
     void defaultsFillUnwrittenColumns();
@@ -259,6 +262,41 @@ void ClinicDatabaseTest::numberTextsReadBack() {
     QVERIFY(db.insertRow(u"接诊记录"_s, {{column, typed}}));
     const ResultSet rows = db.query(u"select "_s + column + u" from 接诊记录"_s);
     QCOMPARE(rows.text(0, 0), readBack);
+}
+
+// A number the engine gives is read as the engine wrote it, exponent and
+// all: ten 0.1 taken from 1 leave 9.09494701772928e-13, which is nothing,
+// not the 9.1 that the reading of a typed text makes of it. A cell that is
+// not a number in full reads 0.
+void ClinicDatabaseTest::enginesNumbersAreReadWhole_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<double>("real");
+    QTest::addColumn<qint64>("integer");
+    QTest::newRow("a remainder in exponent form")
+        << u"1 - 0.1 - 0.1 - 0.1 - 0.1 - 0.1 - 0.1 - 0.1 - 0.1 - 0.1 - 0.1"_s
+        << 1.38777878078145e-16 << qint64(0);
+    QTest::newRow("a small negative") << u"-5.68e-14"_s << -5.68e-14 << qint64(0);
+    QTest::newRow("a large real") << u"1e20"_s << 1e20 << std::numeric_limits<qint64>::max();
+    QTest::newRow("a whole real") << u"total(3)"_s << 3.0 << qint64(3);
+    QTest::newRow("a real with a fraction") << u"-7.5"_s << -7.5 << qint64(-7);
+    QTest::newRow("an integer") << u"9007199254740993"_s << 9007199254740992.0
+                                << qint64(9007199254740993);
+    QTest::newRow("a text with a unit") << u"'2盒'"_s << 0.0 << qint64(0);
+    QTest::newRow("a number text") << u"'12.5'"_s << 12.5 << qint64(12);
+    QTest::newRow("NULL") << u"null"_s << 0.0 << qint64(0);
+}
+
+void ClinicDatabaseTest::enginesNumbersAreReadWhole() {
+    QFETCH(QString, expression);
+    QFETCH(double, real);
+    QFETCH(qint64, integer);
+    TestRunDirectory run;
+    ClinicDatabase db(run.databasePath());
+    QVERIFY(db.open());
+    const ResultSet rows = db.query(u"select "_s + expression);
+    QVERIFY(rows.ok());
+    QCOMPARE(rows.real(0, 0), real);
+    QCOMPARE(rows.integer(0, 0), integer);
 }
 
 void ClinicDatabaseTest::valuesOfEachKindAreStoredAsSuch() {

@@ -255,12 +255,15 @@ void VisitSaveTest::countsWhatWasDispensed() {
     QCOMPARE(dispensed(drug), u"8.0"_s);
     QCOMPARE(dispensed(herb), u"105.0"_s);  // 15g for each of the 7 doses
 
-    // A quantity past any whole number, typed by a slip of the hand, raises
-    // the counter; it never wraps into a negative one.
+    // A quantity past any stock (an older file's line) is refused before the
+    // counter moves: it neither wraps nor counts 9.2e18 boxes.
     visit.western = {westernLine(drug, u"维生素C片"_s, u"99999999999999999999盒"_s, u"0"_s)};
     visit.herbal = {};
-    QVERIFY(saveVisit(visit, kSavedAt, profile()).saved);
-    QVERIFY2(dispensed(drug).toDouble() > 9e18, qPrintable(dispensed(drug)));
+    const VisitSaveResult refused = saveVisit(visit, kSavedAt, profile());
+    QVERIFY(!refused.saved);
+    QVERIFY2(refused.error.startsWith(u"西药处方中“维生素C片”的数量“99999999999999999999盒”超过"_s),
+             qPrintable(refused.error));
+    QCOMPARE(dispensed(drug), u"8.0"_s);
 }
 
 void VisitSaveTest::skipsADrugNoLongerInTheCatalog() {

@@ -1,6 +1,7 @@
 // The stock warnings on the reception's prescription pages: shown in the
 // page, never in a message box, and the line is added all the same.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +10,10 @@
 
 #include "reception/herbal_page.h"
 #include "reception/reception_test_support.h"
+#include "reception/reception_window.h"
+#include "reception/signal_field.h"
 #include "reception/western_page.h"
+#include "seed_rows.h"
 #include "stock_test_support.h"
 
 using namespace Qt::StringLiterals;
@@ -84,6 +88,17 @@ class WesternWarningTest : public PageTestCase<WesternPage> {
         QCOMPARE(page_->标签库存提示->text(), QString());
     }
 
+    // A line added without trouble leaves the warning of an earlier short
+    // line standing: every short drug of the page is named.
+    void everyShortLineStaysWarnedOf() {
+        addLine(expired_, u"1瓶"_s);
+        addLine(stocked_, u"12盒"_s);
+        addLine(unstocked_, u"1瓶"_s);
+        QCOMPARE(page_->标签库存提示->text(),
+                 u"效期提示：复方甘草片 现有批次均已过期（效期 2024-02-29）；"
+                 u"库存不足：阿莫西林胶囊 现有 10盒，本处方需 12盒（最近效期 2024-09-30）"_s);
+    }
+
     // Lines copied from a template or an earlier visit are added lines too.
     void copiedLinesAreWarnedOf() {
         QVERIFY(page_->appendCopiedLines(
@@ -99,7 +114,7 @@ class WesternWarningTest : public PageTestCase<WesternPage> {
     void deletedLineTakesItsWarning() {
         addLine(expired_, u"1瓶"_s);
         addLine(stocked_, u"12盒"_s);
-        QVERIFY(page_->标签库存提示->text().startsWith(u"库存不足：阿莫西林胶囊"_s));
+        QVERIFY(page_->标签库存提示->text().contains(u"库存不足：阿莫西林胶囊"_s));
         page_->高级表格2->setCursorRow(2);
         QTest::mouseClick(page_->按钮删除, Qt::LeftButton);
         QCOMPARE(page_->高级表格2->rowCountWithTitle(), 2);
@@ -157,6 +172,23 @@ class HerbalWarningTest : public PageTestCase<HerbalPage> {
                  u"库存不足：黄芪 现有 100g，本处方需 150g（最近效期 2025-09-30）"_s);
     }
 
+    // The dose count re-reads the stock on every key: with the file held by
+    // another program each key gives up within the keystroke's wait and the
+    // label says so, without a box.
+    void doseCountGivesUpQuicklyOnAHeldFile() {
+        SKIP_ON_SERVER("another program holding the file");
+        QVERIFY(page_->appendCopiedLines({herbalLine(herb_, u"15g"_s)}, u"水煎服"_s, u"1"_s));
+        FileHeldElsewhere holder(databasePath());
+        QElapsedTimer timer;
+        timer.start();
+        page_->编辑框剂次->selectAll();
+        typeText(page_->编辑框剂次, u"7"_s);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(page_->标签库存提示中药->text(),
+                 u"未能核对库存："_s + ClinicDatabase::kBusyReason);
+        QVERIFY(notices_->notices.isEmpty());
+    }
+
     void deletedLineTakesItsWarning() {
         page_->编辑框中药id->setText(QString::number(herb_));
         typeText(page_->编辑框药品数量中药, u"150"_s);
@@ -169,6 +201,65 @@ class HerbalWarningTest : public PageTestCase<HerbalPage> {
     }
 };
 
+// The save asks once about every short drug of the visit, western and
+// herbal together; 否 saves nothing and leaves the visit on the window.
+class SaveQuestionTest : public ReceptionTestCase {
+    Q_OBJECT
+  private slots:
+    void init() { startReceptionTest(); }
+    void cleanup() { finishReceptionTest(); }
+
+    void saveAsksOnceListingEveryShortDrug() {
+        seedRow(u"患者资料库"_s, {{u"姓名"_s, u"王小明"_s},
+                                  {u"性别"_s, u"男"_s},
+                                  {u"生日"_s, u"1970-03-01"_s},
+                                  {u"拼音简码"_s, u"WXM"_s}});
+        const qint64 short1 = addDrug(u"阿莫西林胶囊"_s);
+        receiveBatch(short1, u"2024-09-30"_s, 10, u"A1"_s, kReceived);
+        const qint64 enough = addDrug(u"维生素C片"_s, u"中西成药"_s, u"瓶"_s);
+        receiveBatch(enough, u"2024-09-30"_s, 10, u"V1"_s, kReceived);
+        const qint64 herb = addHerb(u"黄芪"_s);
+        receiveBatch(herb, u"2025-09-30"_s, 100, u"H1"_s, kReceived);
+
+        ReceptionWindow w;
+        w.show();
+        typeText(w.编辑框姓名, u"王小明"_s);
+        QVERIFY(w.编辑框id->text() != u"0"_s);
+        auto *western = w.findChild<WesternPage *>();
+        for (const auto &[drug, quantity] :
+             {std::pair{short1, u"12"_s}, std::pair{enough, u"2"_s}}) {
+            western->编辑框药品id->setText(QString::number(drug));
+            typeText(western->编辑框药品数量, quantity);
+            QTest::mouseClick(western->按钮添加到处方, Qt::LeftButton);
+        }
+        auto *herbal = w.findChild<HerbalPage *>();
+        herbal->编辑框中药id->setText(QString::number(herb));
+        typeText(herbal->编辑框药品数量中药, u"30"_s);
+        QTest::mouseClick(herbal->按钮添加到中药处方, Qt::LeftButton);
+        herbal->编辑框剂次->selectAll();
+        typeText(herbal->编辑框剂次, u"5"_s);
+        typeText(w.编辑框初步诊断, u"上呼吸道感染"_s);
+        QVERIFY(notices_->notices.isEmpty());
+
+        notices_->answers = {false};
+        QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+        QCOMPARE(notices_->notices.size(), 1);
+        QCOMPARE(notices_->notices[0].buttons, NoticeButtons::YesNo);
+        QCOMPARE(notices_->notices[0].text,
+                 u"以下药品库存不够发出：\n"
+                 u"库存不足：阿莫西林胶囊 现有 10盒，本处方需 12盒（最近效期 2024-09-30）\n"
+                 u"库存不足：黄芪 现有 100g，本处方需 150g（最近效期 2025-09-30）\n\n"
+                 u"仍要保存病历吗？"_s);
+        QCOMPARE(raw(u"select count(*) from 接诊记录"_s), QStringList{u"0"_s});
+        QCOMPARE(western->lines().size(), 2);
+
+        notices_->answers = {true};
+        QTest::mouseClick(w.按钮保存病历, Qt::LeftButton);
+        QCOMPARE(notices_->notices.size(), 3);  // the question again, then 保存成功
+        QCOMPARE(raw(u"select count(*) from 接诊记录"_s), QStringList{u"1"_s});
+    }
+};
+
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     int failed = 0;
@@ -176,6 +267,8 @@ int main(int argc, char *argv[]) {
     failed += QTest::qExec(&western, argc, argv);
     HerbalWarningTest herbal;
     failed += QTest::qExec(&herbal, argc, argv);
+    SaveQuestionTest save;
+    failed += QTest::qExec(&save, argc, argv);
     return failed;
 }
 

@@ -149,6 +149,13 @@ void StockLedgerTest::dispensedNeeds_data() {
                       westernLine(4, u"0盒"_s)}
         << VisitLines{{u""_s, u"手写草药"_s, u""_s, u"10g"_s, u"1"_s}} << u"3"_s
         << QList<stock::DrugNeed>{};
+    // Past what any stock holds: left out (the save refuses them), never
+    // multiplied into a wrapped number.
+    QTest::newRow("lines past any stock are left out")
+        << VisitLines{westernLine(4, u"100000000盒"_s), westernLine(4, u"99999999999999999999盒"_s),
+                      westernLine(5, u"9999999盒"_s)}
+        << VisitLines{herbalLine(8, u"9999g"_s), herbalLine(9, u"1e308g"_s)} << u"9999"_s
+        << QList<stock::DrugNeed>{{5, 99999990}, {9, 99990}};
 }
 
 void StockLedgerTest::dispensedNeeds() {
@@ -324,8 +331,7 @@ void StockLedgerTest::figuresEqualHandWrittenLedgerSums() {
             db.query(stock::stockListSql(QString(), stock::StockFilter::All, QDate(2024, 3, 5)));
         for (int row = 0; row < list.rowCount(); ++row)
             if (list.integer(row, list.columnIndex(u"YID"_s)) == id)
-                QCOMPARE(stock::tenthsOfStored(list.real(row, list.columnIndex(u"库存"_s))),
-                         handSum(ofDrug));
+                QCOMPARE(list.integer(row, list.columnIndex(u"库存"_s)), handSum(ofDrug));
     }
     // Received 35, dispensed 8, written off 7, counted 2 short.
     QCOMPARE(drugStock(drug).onHand, Tenths(180));
@@ -564,7 +570,15 @@ void StockLedgerTest::dispensingWarnings_data() {
         << u"expired"_s << u"1盒"_s
         << u"效期提示：阿莫西林胶囊 现有批次均已过期（效期 2024-01-31 至 2024-02-29）"_s;
     QTest::newRow("stock gone below zero")
-        << u"negative"_s << u"1盒"_s << u"库存不足：阿莫西林胶囊 现有 -2盒，本处方需 1盒"_s;
+        << u"negative"_s << u"1盒"_s
+        << u"库存不足：阿莫西林胶囊 现有 0盒，本处方需 1盒，账面库存 -2盒（负库存）"_s;
+    // Dispensing draws on in-date batches only: expired stock beside them
+    // does not cover the need.
+    QTest::newRow("expired stock does not count")
+        << u"mixed"_s << u"3盒"_s
+        << u"库存不足：阿莫西林胶囊 现有 2盒，本处方需 3盒（最近效期 2024-09-30），"
+           u"另有已过期 5盒 不能发出"_s;
+    QTest::newRow("in-date stock covers it") << u"mixed"_s << u"2盒"_s << QString();
     // A clinic that never entered this drug's stock is not warned on every
     // line by the dispensing rows its visits wrote.
     QTest::newRow("only dispensed, stock never entered: no warning")
@@ -585,12 +599,15 @@ void StockLedgerTest::dispensingWarnings() {
     } else if (setUp == u"negative"_s) {
         receiveBatch(drug, u"2024-09-30"_s, 1);
         QVERIFY(saveAt(visitWith({westernLine(drug, u"3盒"_s)}), kMorning).saved);
+    } else if (setUp == u"mixed"_s) {
+        receiveBatch(drug, u"2024-02-29"_s, 5, {}, past);
+        receiveBatch(drug, u"2024-09-30"_s, 2);
     } else if (setUp == u"dispensed"_s) {
         QVERIFY(saveAt(visitWith({westernLine(drug, u"2盒"_s)}), kMorning).saved);
     }
-    QCOMPARE(stock::pageLineWarning(QString::number(drug), {westernLine(drug, quantity)}, false,
-                                    QString(), QDate(2024, 3, 5)),
-             expected);
+    QCOMPARE(
+        stock::pageWarnings({westernLine(drug, quantity)}, false, QString(), QDate(2024, 3, 5)),
+        expected);
 }
 
 QTEST_GUILESS_MAIN(StockLedgerTest)

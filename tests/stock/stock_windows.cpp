@@ -99,6 +99,9 @@ class StockWindowsTest : public WindowTestCase {
     void failedReceiptKeepsTheLines();
     void stocktakeFromTheWindow();
     void writeOffOfTheExpiredBatch();
+    void stocktakeListsEmptyBatchesAndTakesAFoundOne();
+    void writeOffOfStockWithoutABatch();
+    void negativeStockShowsItsStatus();
     void levelAndWarningDays();
     void batchesOfOneDrug();
 
@@ -340,6 +343,76 @@ void StockWindowsTest::writeOffOfTheExpiredBatch() {
     window.高级表格1->setCursorRow(rowOf(window, u"维生素C片"_s));
     QTest::mouseClick(window.超级按钮报损, Qt::LeftButton);
     QCOMPARE(notices_->lastText(), u"维生素C片 没有尚有库存的批次，无需报损！"_s);
+}
+
+// A batch at 0 on the books is counted too (a box turned up after all), and
+// stock in a batch the books do not know enters as a new batch.
+void StockWindowsTest::stocktakeListsEmptyBatchesAndTakesAFoundOne() {
+    {
+        ClinicDatabase db;
+        QVERIFY(db.open());
+        QVERIFY(stock::writeOff(db, early_, std::nullopt, u"过期"_s, kNow, u"admin"_s).done);
+    }
+    DrugStockWindow window;
+    window.show();
+    window.高级表格1->setCursorRow(rowOf(window, u"阿莫西林胶囊"_s));
+    onNextModal([](QWidget *modal) {
+        auto *dialog = static_cast<StocktakeDialog *>(modal);
+        QCOMPARE(dialog->实盘框.size(), 2);  // A1 at 0, A2
+        typeText(dialog->实盘框[0], u"3"_s);
+        typeText(dialog->编辑框新批次实盘, u"6"_s);
+        typeText(dialog->编辑框新批号, u"A3"_s);
+        typeText(dialog->编辑框新有效期, u"2026-01-32"_s);
+        QTest::mouseClick(dialog->按钮保存, Qt::LeftButton);
+        dialog->编辑框新有效期->clear();
+        typeText(dialog->编辑框新有效期, u"2026.1.31"_s);
+        QTest::mouseClick(dialog->按钮保存, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.超级按钮盘点, Qt::LeftButton);
+    QCOMPARE(notices_->notices.first().text,
+             u"新批次的有效期格式不对，请按 年-月-日 填写，例如 2026-05-31！"_s);
+    QCOMPARE(notices_->lastText(), u"盘点已保存！"_s);
+    QCOMPARE(rawRows(databasePath(),
+                     u"select p.批号, p.有效期, l.数量 from 库存流水 l join "
+                     u"药品批次 p on p.PCID = l.PCID where l.类型 = '盘点' "
+                     u"order by l.LSID"_s),
+             (QStringList{u"A1|2024-02-29|3"_s, u"A3|2026-01-31|6"_s}));
+    QCOMPARE(rowTexts(window, u"阿莫西林胶囊"_s)[3], u"29"_s);
+}
+
+// Stock kept without a batch (an opening count) can be written off too.
+void StockWindowsTest::writeOffOfStockWithoutABatch() {
+    {
+        ClinicDatabase db;
+        QVERIFY(db.open());
+        QVERIFY(stock::stocktake(db, plain_, {{0, 50}}, u"期初库存"_s, kNow, u"admin"_s).done);
+    }
+    DrugStockWindow window;
+    window.show();
+    window.高级表格1->setCursorRow(rowOf(window, u"维生素C片"_s));
+    onNextModal([](QWidget *modal) {
+        auto *dialog = static_cast<StockWriteOffDialog *>(modal);
+        QCOMPARE(dialog->组合框批次->count(), 1);
+        QCOMPARE(dialog->组合框批次->currentText(), u"无批次　剩余 5瓶"_s);
+        dialog->编辑框报损数量->clear();
+        typeText(dialog->编辑框报损数量, u"2"_s);
+        QTest::mouseClick(dialog->按钮报损, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.超级按钮报损, Qt::LeftButton);
+    QCOMPARE(notices_->notices.first().text, u"确定将 维生素C片 无批次的库存 报损 2瓶 吗？"_s);
+    QCOMPARE(notices_->lastText(), u"报损已保存！"_s);
+    QCOMPARE(
+        rawRows(databasePath(), u"select PCID, 数量, 备注 from 库存流水 where 类型 = '报损'"_s),
+        QStringList{u"|-2|破损"_s});
+    QCOMPARE(rowTexts(window, u"维生素C片"_s)[3], u"3"_s);
+}
+
+// More dispensed than the books hold: the list says so.
+void StockWindowsTest::negativeStockShowsItsStatus() {
+    QVERIFY(saveAt(visitWith({westernLine(plain_, u"3瓶"_s)}), kNow).saved);
+    DrugStockWindow window;
+    QCOMPARE(rowTexts(window, u"维生素C片"_s)[3], u"-3"_s);
+    QCOMPARE(rowTexts(window, u"维生素C片"_s)[6], u"负库存"_s);
 }
 
 void StockWindowsTest::levelAndWarningDays() {

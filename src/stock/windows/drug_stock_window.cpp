@@ -54,7 +54,7 @@ QVector<TableModel::CellFunction> DrugStockWindow::listCells(const ResultSet &ro
         return stock::stockUnit(r.text(row, category), r.text(row, unit));
     };
     cells[DrugStockWindow::kStock] = [onHand](const ResultSet &r, int row) {
-        return stock::quantityText(stock::tenthsOfStored(r.real(row, onHand)));
+        return stock::quantityText(r.integer(row, onHand));
     };
     cells[DrugStockWindow::kLevel] = [level](const ResultSet &r, int row) {
         return r.isNull(row, level)
@@ -64,9 +64,9 @@ QVector<TableModel::CellFunction> DrugStockWindow::listCells(const ResultSet &ro
     cells[DrugStockWindow::kExpiry] = [expiry](const ResultSet &r, int row) {
         return r.text(row, expiry);
     };
-    cells[DrugStockWindow::kStatus] = [below, near, expired](const ResultSet &r, int row) {
-        return stock::statusText(r.integer(row, below) != 0, r.integer(row, near) != 0,
-                                 r.integer(row, expired) != 0);
+    cells[DrugStockWindow::kStatus] = [onHand, below, near, expired](const ResultSet &r, int row) {
+        return stock::statusText(r.integer(row, onHand) < 0, r.integer(row, below) != 0,
+                                 r.integer(row, near) != 0, r.integer(row, expired) != 0);
     };
     cells[DrugStockWindow::kDrugId] = [id](const ResultSet &r, int row) { return r.text(row, id); };
     return cells;

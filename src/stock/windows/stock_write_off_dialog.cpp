@@ -25,6 +25,14 @@ StockWriteOffDialog::StockWriteOffDialog(qint64 drugId, qint64 batchId, QWidget 
     const QDate today = clinicNow().date();
     for (const stock::BatchStock &batch : drug_.batches)
         if (batch.remaining > 0) batches_ << batch;
+    // The stock kept without a batch (an opening stock) is written off as
+    // one more choice, last.
+    if (drug_.unbatched > 0) {
+        stock::BatchStock unbatched;
+        unbatched.lot = QStringLiteral("无批次");
+        unbatched.remaining = drug_.unbatched;
+        batches_ << unbatched;
+    }
     if (batches_.isEmpty()) {
         showNotice(parent, drug_.name + QStringLiteral(" 没有尚有库存的批次，无需报损！"),
                    NoticeIcon::Exclamation, NoticeTitle);
@@ -42,12 +50,14 @@ StockWriteOffDialog::StockWriteOffDialog(qint64 drugId, qint64 batchId, QWidget 
     for (int i = 0; i < batches_.size(); ++i) {
         const stock::BatchStock &batch = batches_[i];
         const QString status = stock::batchStatus(batch, drug_.warningDays, today);
-        组合框批次->addItem(QStringLiteral("批号 ") + batch.lot + QStringLiteral("　效期 ") +
-                                batch.expiry + QStringLiteral("　剩余 ") +
-                                stock::quantityText(batch.remaining) + drug_.unit +
-                                (status.isEmpty() ? QString() : QStringLiteral("　") + status),
-                            batch.batchId);
-        if (batch.batchId == batchId) chosen = i;
+        组合框批次->addItem(
+            (batch.batchId > 0
+                 ? QStringLiteral("批号 ") + batch.lot + QStringLiteral("　效期 ") + batch.expiry
+                 : batch.lot) +
+                QStringLiteral("　剩余 ") + stock::quantityText(batch.remaining) + drug_.unit +
+                (status.isEmpty() ? QString() : QStringLiteral("　") + status),
+            batch.batchId);
+        if (batch.batchId > 0 && batch.batchId == batchId) chosen = i;
         if (chosen < 0 && batchId == 0 && status == QStringLiteral("已过期")) chosen = i;
     }
     组合框批次->setCurrentIndex(std::max(0, chosen));
@@ -100,7 +110,9 @@ void StockWriteOffDialog::save() {
         return;
     }
     if (!askNotice(this,
-                   QStringLiteral("确定将 ") + drug_.name + QStringLiteral(" 批号 ") + batch->lot +
+                   QStringLiteral("确定将 ") + drug_.name +
+                       (batch->batchId > 0 ? QStringLiteral(" 批号 ") + batch->lot
+                                           : QStringLiteral(" 无批次的库存")) +
                        QStringLiteral(" 报损 ") + stock::quantityText(*quantity) + drug_.unit +
                        QStringLiteral(" 吗？"),
                    NoticeIcon::Question, NoticeTitle))
@@ -108,8 +120,12 @@ void StockWriteOffDialog::save() {
     ClinicDatabase db;
     stock::StockWriteResult result;
     if (db.open())
-        result = stock::writeOff(db, batch->batchId, *quantity, 组合框报损原因->currentText(),
-                                 clinicNow(), clinicProfile.userName);
+        result = batch->batchId > 0
+                     ? stock::writeOff(db, batch->batchId, *quantity, 组合框报损原因->currentText(),
+                                       clinicNow(), clinicProfile.userName)
+                     : stock::writeOffWithoutBatch(db, drug_.drugId, *quantity,
+                                                   组合框报损原因->currentText(), clinicNow(),
+                                                   clinicProfile.userName);
     else
         result.error = db.failureReason();
     db.close();

@@ -10,7 +10,8 @@ class QLineEdit;
 class QPushButton;
 
 // 报损: writes off an expired or damaged batch of one drug. The batch is
-// chosen among those that still hold stock (an expired one first); the
+// chosen among those that still hold stock (an expired one first), the
+// stock kept without a batch last (无批次); the
 // quantity starts as the batch's whole remainder and may be lowered for a
 // few damaged boxes; the reason goes with the 报损 row.
 class StockWriteOffDialog : public QDialog {

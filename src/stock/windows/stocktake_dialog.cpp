@@ -24,8 +24,7 @@ StocktakeDialog::StocktakeDialog(qint64 drugId, QWidget *parent) : QDialog(paren
     loaded_ = true;
 
     for (const stock::BatchStock &batch : drug_.batches)
-        if (batch.remaining != 0)
-            lines_ << Line{batch.batchId, batch.lot, batch.expiry, batch.remaining};
+        lines_ << Line{batch.batchId, batch.lot, batch.expiry, batch.remaining};
     if (drug_.unbatched != 0 || lines_.isEmpty())
         lines_ << Line{0, QStringLiteral("无批次"), QString(), drug_.unbatched};
 
@@ -59,7 +58,20 @@ StocktakeDialog::StocktakeDialog(qint64 drugId, QWidget *parent) : QDialog(paren
         grid->addWidget(counted, i + 1, 3);
         实盘框 << counted;
     }
-    grid->setRowStretch(int(lines_.size()) + 1, 1);
+    // A batch found on the shelf that the books do not know.
+    const int foundRow = int(lines_.size()) + 1;
+    编辑框新批号 = named(new QLineEdit, QStringLiteral("编辑框新批号"));
+    编辑框新批号->setPlaceholderText(QStringLiteral("新批次的批号"));
+    编辑框新有效期 = named(new QLineEdit, QStringLiteral("编辑框新有效期"));
+    编辑框新有效期->setPlaceholderText(QStringLiteral("例如 2026-05-31"));
+    编辑框新批次实盘 = named(new QLineEdit, QStringLiteral("编辑框新批次实盘"));
+    编辑框新批次实盘->setPlaceholderText(QStringLiteral("发现的新批次"));
+    编辑框新批次实盘->setFixedWidth(120);
+    grid->addWidget(编辑框新批号, foundRow, 0);
+    grid->addWidget(编辑框新有效期, foundRow, 1);
+    grid->addWidget(new QLabel(QStringLiteral("（账外）")), foundRow, 2);
+    grid->addWidget(编辑框新批次实盘, foundRow, 3);
+    grid->setRowStretch(foundRow + 1, 1);
     area->setWidget(table);
     area->setWidgetResizable(true);
     layout->addWidget(area, 1);
@@ -79,7 +91,7 @@ StocktakeDialog::StocktakeDialog(qint64 drugId, QWidget *parent) : QDialog(paren
     按钮保存 = buttons.action;
     按钮取消 = buttons.cancel;
     connect(按钮保存, &QPushButton::clicked, this, &StocktakeDialog::save);
-    resize(560, 320 + 28 * std::min<int>(int(lines_.size()), 8));
+    resize(600, 320 + 28 * std::min<int>(int(lines_.size()) + 1, 8));
     if (!实盘框.isEmpty()) 实盘框.first()->setFocus();
 }
 
@@ -103,7 +115,31 @@ void StocktakeDialog::save() {
         }
         counts << stock::CountedQuantity{lines_[i].batchId, *counted};
     }
-    if (counts.isEmpty()) {
+    std::optional<stock::FoundBatch> found;
+    if (!编辑框新批次实盘->text().trimmed().isEmpty() ||
+        !编辑框新批号->text().trimmed().isEmpty() || !编辑框新有效期->text().trimmed().isEmpty()) {
+        const auto refuse = [this](const QString &message, QLineEdit *box) {
+            showNotice(this, message, NoticeIcon::Error, NoticeTitle);
+            box->setFocus();
+            box->selectAll();
+        };
+        const std::optional<stock::Tenths> counted =
+            stock::typedStockQuantity(编辑框新批次实盘->text(), herbal, false);
+        if (!counted)
+            return refuse(herbal ? QStringLiteral("新批次的实盘数量必须是大于0的克数（最多一位"
+                                                  "小数），请重新输入！")
+                                 : QStringLiteral("新批次的实盘数量必须是正整数，请重新输入！"),
+                          编辑框新批次实盘);
+        if (编辑框新批号->text().trimmed().isEmpty())
+            return refuse(QStringLiteral("请填写新批次的批号！"), 编辑框新批号);
+        const std::optional<QDate> expiry = stock::typedExpiry(编辑框新有效期->text());
+        if (!expiry)
+            return refuse(
+                QStringLiteral("新批次的有效期格式不对，请按 年-月-日 填写，例如 2026-05-31！"),
+                编辑框新有效期);
+        found = stock::FoundBatch{编辑框新批号->text().trimmed(), *expiry, *counted};
+    }
+    if (counts.isEmpty() && !found) {
         showNotice(this, QStringLiteral("请填写实盘数量！"), NoticeIcon::Exclamation, NoticeTitle);
         return;
     }
@@ -111,7 +147,7 @@ void StocktakeDialog::save() {
     stock::StockWriteResult result;
     if (db.open())
         result = stock::stocktake(db, drug_.drugId, counts, 组合框盘点原因->currentText(),
-                                  clinicNow(), clinicProfile.userName);
+                                  clinicNow(), clinicProfile.userName, found);
     else
         result.error = db.failureReason();
     db.close();
