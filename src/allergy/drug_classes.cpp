@@ -324,11 +324,31 @@ bool DrugClasses::knows(const QString &comparableName) const {
     return false;
 }
 
+bool DrugClasses::holdsFragment(const QString &comparableName, int classIndex,
+                                const QString &fragment) const {
+    for (qsizetype at = comparableName.indexOf(fragment); at >= 0;
+         at = comparableName.indexOf(fragment, at + 1)) {
+        bool covered = false;
+        for (int c = 0; c < classes_.size() && !covered; ++c) {
+            if (c == classIndex) continue;
+            for (const QString &longer : classes_[c].fragments) {
+                if (longer.size() <= fragment.size() || !longer.contains(fragment)) continue;
+                for (qsizetype start = comparableName.indexOf(longer); start >= 0 && !covered;
+                     start = comparableName.indexOf(longer, start + 1))
+                    covered = start <= at && at + fragment.size() <= start + longer.size();
+                if (covered) break;
+            }
+        }
+        if (!covered) return true;
+    }
+    return false;
+}
+
 ClassIndexes DrugClasses::classesOfDrug(const QString &comparableName) const {
     ClassIndexes found;
     for (int i = 0; i < classes_.size(); ++i) {
         for (const QString &fragment : classes_[i].fragments) {
-            if (comparableName.contains(fragment)) {
+            if (holdsFragment(comparableName, i, fragment)) {
                 found.append(i);
                 break;
             }
@@ -346,7 +366,7 @@ ClassIndexes DrugClasses::classesOfAllergen(const QString &comparableAllergen) c
             continue;
         }
         for (const QString &fragment : classes_[i].fragments) {
-            if (comparableAllergen.contains(fragment)) {
+            if (holdsFragment(comparableAllergen, i, fragment)) {
                 found.append(i);
                 break;
             }
