@@ -46,6 +46,7 @@ class AllergyCheckTest : public QObject {
     void wording();
     void shippedDictionaryReadsCleanly();
     void clinicFileExtendsTheDictionary();
+    void clinicFileUnknownSection();
     void clinicFileInGbk();
     void timing();
     void heldOutTable();
@@ -401,6 +402,25 @@ void AllergyCheckTest::clinicFileExtendsTheDictionary() {
     QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"益萨林胶囊"_s, compiledIn()).risk, Risk::None);
     QCOMPARE(allergy::checkDrug(u"氯苯那敏"_s, u"本院感冒散"_s, compiledIn()).risk, Risk::None);
     QCOMPARE(allergy::checkDrug(u"布洛芬"_s, u"本院止痛片"_s, compiledIn()).risk, Risk::None);
+}
+
+// A line under a section the program does not know is told and left out,
+// not read as a line of the section before it (here a class 本院退热散 that
+// would have matched every drug with 对乙酰氨基酚).
+void AllergyCheckTest::clinicFileUnknownSection() {
+    TestRunDirectory run;
+    writeFile(allergy::clinicClassesFile(),
+              u"[药物类别]\n抗真菌药 康唑\n[复方]\n本院退热散 对乙酰氨基酚\n"_s.toUtf8());
+    QStringList problems;
+    const allergy::DrugClasses classes =
+        allergy::loadDrugClasses(allergy::clinicClassesFile(), &problems);
+    QCOMPARE(
+        problems,
+        (QStringList{
+            u"药物类别.txt第3行：不认识的段落“[复方]”，应为[药物类别]、[复方制剂]、[别名]、[交叉过敏]之一。"_s,
+            u"药物类别.txt第4行：写在不认识的段落“[复方]”之下，未使用。"_s}));
+    QCOMPARE(allergy::checkDrug(u"本院退热散"_s, u"对乙酰氨基酚片"_s, classes).risk, Risk::None);
+    QCOMPARE(allergy::checkDrug(u"抗真菌药"_s, u"氟康唑胶囊"_s, classes).risk, Risk::Match);
 }
 
 // Saved from Notepad on a Chinese Windows, the file is GBK.
