@@ -170,7 +170,11 @@ int DrugClasses::addProduct(const QString &name, const QStringList &keys, bool o
 
 void DrugClasses::read(const QString &text, const QString &source, QStringList *problems,
                        bool foldTraditional) {
-    enum class Section { None, Classes, Products, OtherNames, Cross } section = Section::None;
+    enum class Section { None, Classes, Products, OtherNames, Cross, Unknown };
+    Section section = Section::None;
+    // The heading of an unknown section: its lines are told, not read as the
+    // lines of the section before it.
+    QString unknownHeading;
     const auto problem = [&](int lineNumber, const QString &why) {
         if (problems) problems->append(source + QStringLiteral("第%1行：").arg(lineNumber) + why);
     };
@@ -198,9 +202,12 @@ void DrugClasses::read(const QString &text, const QString &source, QStringList *
                 section = Section::OtherNames;
             else if (header == kCrossSection)
                 section = Section::Cross;
-            else
+            else {
+                section = Section::Unknown;
+                unknownHeading = line;
                 problem(lineNumber,
                         QStringLiteral("不认识的段落“%1”，应为%2之一。").arg(line, sections));
+            }
             continue;
         }
         const QStringList parts = fields(line);
@@ -208,6 +215,9 @@ void DrugClasses::read(const QString &text, const QString &source, QStringList *
             parts.first().normalized(QString::NormalizationForm_KC).split(u'/', Qt::SkipEmptyParts);
         if (section == Section::None) {
             problem(lineNumber, QStringLiteral("写在%1之前，未使用。").arg(sections));
+        } else if (section == Section::Unknown) {
+            problem(lineNumber,
+                    QStringLiteral("写在不认识的段落“%1”之下，未使用。").arg(unknownHeading));
         } else if (section == Section::Classes) {
             if (names.isEmpty()) {
                 problem(lineNumber, QStringLiteral("缺少类别名，未使用。"));
@@ -324,11 +334,31 @@ bool DrugClasses::knows(const QString &comparableName) const {
     return false;
 }
 
+bool DrugClasses::holdsFragment(const QString &comparableName, int classIndex,
+                                const QString &fragment) const {
+    for (qsizetype at = comparableName.indexOf(fragment); at >= 0;
+         at = comparableName.indexOf(fragment, at + 1)) {
+        bool covered = false;
+        for (int c = 0; c < classes_.size() && !covered; ++c) {
+            if (c == classIndex) continue;
+            for (const QString &longer : classes_[c].fragments) {
+                if (longer.size() <= fragment.size() || !longer.contains(fragment)) continue;
+                for (qsizetype start = comparableName.indexOf(longer); start >= 0 && !covered;
+                     start = comparableName.indexOf(longer, start + 1))
+                    covered = start <= at && at + fragment.size() <= start + longer.size();
+                if (covered) break;
+            }
+        }
+        if (!covered) return true;
+    }
+    return false;
+}
+
 ClassIndexes DrugClasses::classesOfDrug(const QString &comparableName) const {
     ClassIndexes found;
     for (int i = 0; i < classes_.size(); ++i) {
         for (const QString &fragment : classes_[i].fragments) {
-            if (comparableName.contains(fragment)) {
+            if (holdsFragment(comparableName, i, fragment)) {
                 found.append(i);
                 break;
             }
@@ -346,7 +376,7 @@ ClassIndexes DrugClasses::classesOfAllergen(const QString &comparableAllergen) c
             continue;
         }
         for (const QString &fragment : classes_[i].fragments) {
-            if (comparableAllergen.contains(fragment)) {
+            if (holdsFragment(comparableAllergen, i, fragment)) {
                 found.append(i);
                 break;
             }

@@ -85,10 +85,12 @@ class DrugClasses {
     // The class of a name or alias as the file writes it; -1 when none.
     int find(const QString &name) const;
 
-    // The classes a drug belongs to: those with a fragment in its name.
+    // The classes a drug belongs to: those with a fragment in its name. A
+    // fragment that lies only inside a longer fragment of another class does
+    // not count: 西林 of 呋喃西林 makes no penicillin.
     ClassIndexes classesOfDrug(const QString &comparableName) const;
     // The classes an allergen names: by the class's name or an alias (the
-    // whole allergen), or by a fragment the allergen contains.
+    // whole allergen), or by a fragment the allergen contains (as above).
     ClassIndexes classesOfAllergen(const QString &comparableAllergen) const;
     bool crossReactive(int first, int second) const;
 
@@ -103,6 +105,10 @@ class DrugClasses {
     bool knows(const QString &comparableName) const;
 
   private:
+    // True when a fragment of the class lies in the name other than inside a
+    // longer fragment of another class.
+    bool holdsFragment(const QString &comparableName, int classIndex,
+                       const QString &fragment) const;
     int addClass(const QStringList &names);
     int findKey(const QString &key) const;
     int addProduct(const QString &name, const QStringList &keys, bool otherName);

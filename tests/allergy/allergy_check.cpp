@@ -46,6 +46,7 @@ class AllergyCheckTest : public QObject {
     void wording();
     void shippedDictionaryReadsCleanly();
     void clinicFileExtendsTheDictionary();
+    void clinicFileUnknownSection();
     void clinicFileInGbk();
     void timing();
     void heldOutTable();
@@ -201,6 +202,36 @@ void AllergyCheckTest::matching_data() {
         << u"磺胺"_s << u"呋塞米片"_s << Risk::Caution << u"磺胺"_s;
     QTest::newRow("sulfonylurea, glitazone")
         << u"格列本脲"_s << u"盐酸吡格列酮片"_s << Risk::None << QString();
+    // A fragment inside a longer name of another class: 西林 of 呋喃西林 (an
+    // antiseptic), 普利 of 曲普利啶 (an antihistamine in 氨酚曲麻).
+    QTest::newRow("penicillin, nitrofurazone")
+        << u"青霉素"_s << u"呋喃西林溶液"_s << Risk::None << QString();
+    QTest::newRow("nitrofurazone, amoxicillin")
+        << u"呋喃西林"_s << u"阿莫西林胶囊"_s << Risk::None << QString();
+    QTest::newRow("nitrofurazone, furazolidone")
+        << u"呋喃西林"_s << u"呋喃唑酮片"_s << Risk::Match << u"呋喃西林"_s;
+    QTest::newRow("ACE inhibitor, triprolidine")
+        << u"卡托普利"_s << u"氨酚曲麻片"_s << Risk::None << QString();
+    QTest::newRow("ACE inhibitors")
+        << u"卡托普利"_s << u"马来酸依那普利片"_s << Risk::Match << u"卡托普利"_s;
+
+    // What the compounds hold, by their labels.
+    QTest::newRow("caffeine, children's 氨酚烷胺")
+        << u"咖啡因"_s << u"小儿氨酚烷胺颗粒"_s << Risk::Match << u"咖啡因"_s;
+    QTest::newRow("chlorphenamine, 日夜百服咛")
+        << u"扑尔敏"_s << u"日夜百服咛"_s << Risk::Match << u"扑尔敏"_s;
+    QTest::newRow("diphenhydramine, 日夜百服咛")
+        << u"苯海拉明"_s << u"日夜百服咛"_s << Risk::None << QString();
+    QTest::newRow("paracetamol, 酚氨咖敏")
+        << u"扑热息痛"_s << u"酚氨咖敏片"_s << Risk::Match << u"扑热息痛"_s;
+    QTest::newRow("chlorphenamine, 氨酚咖那敏")
+        << u"氯苯那敏"_s << u"氨酚咖那敏片"_s << Risk::Match << u"氯苯那敏"_s;
+    QTest::newRow("chlorphenamine, 感冒通")
+        << u"氯苯那敏"_s << u"感冒通片"_s << Risk::Match << u"氯苯那敏"_s;
+    QTest::newRow("ibuprofen, 复方锌布")
+        << u"布洛芬"_s << u"复方锌布颗粒"_s << Risk::Match << u"布洛芬"_s;
+    QTest::newRow("bezoar, adult 氨酚黄那敏")
+        << u"人工牛黄"_s << u"氨酚黄那敏颗粒"_s << Risk::Match << u"人工牛黄"_s;
 
     // Spellings: traditional characters, blanks inside a name, variants.
     QTest::newRow("traditional allergen")
@@ -292,6 +323,9 @@ void AllergyCheckTest::wording() {
              u"患者对芬必得过敏，布洛芬缓释胶囊与芬必得同为布洛芬，确定要添加吗？"_s);
     QCOMPARE(allergy::addQuestion(check(u"扑热息痛"_s, u"氨咖黄敏胶囊"_s)),
              u"患者对扑热息痛过敏，氨咖黄敏胶囊含对乙酰氨基酚（即扑热息痛），确定要添加吗？"_s);
+    // 散利痛 holds no aspirin; it is asked about by its class.
+    QCOMPARE(allergy::addQuestion(check(u"阿司匹林"_s, u"散利痛"_s)),
+             u"患者对阿司匹林过敏，散利痛含对乙酰氨基酚，属解热镇痛药，确定要添加吗？"_s);
     QCOMPARE(allergy::addQuestion(check(u"去痛片"_s, u"感冒灵颗粒"_s)),
              u"患者对去痛片过敏，感冒灵颗粒与去痛片同含咖啡因，确定要添加吗？"_s);
     QCOMPARE(allergy::addQuestion(check(u"感冒灵"_s, u"双氯芬酸钠缓释片"_s)),
@@ -368,6 +402,25 @@ void AllergyCheckTest::clinicFileExtendsTheDictionary() {
     QCOMPARE(allergy::checkDrug(u"青霉素"_s, u"益萨林胶囊"_s, compiledIn()).risk, Risk::None);
     QCOMPARE(allergy::checkDrug(u"氯苯那敏"_s, u"本院感冒散"_s, compiledIn()).risk, Risk::None);
     QCOMPARE(allergy::checkDrug(u"布洛芬"_s, u"本院止痛片"_s, compiledIn()).risk, Risk::None);
+}
+
+// A line under a section the program does not know is told and left out,
+// not read as a line of the section before it (here a class 本院退热散 that
+// would have matched every drug with 对乙酰氨基酚).
+void AllergyCheckTest::clinicFileUnknownSection() {
+    TestRunDirectory run;
+    writeFile(allergy::clinicClassesFile(),
+              u"[药物类别]\n抗真菌药 康唑\n[复方]\n本院退热散 对乙酰氨基酚\n"_s.toUtf8());
+    QStringList problems;
+    const allergy::DrugClasses classes =
+        allergy::loadDrugClasses(allergy::clinicClassesFile(), &problems);
+    QCOMPARE(
+        problems,
+        (QStringList{
+            u"药物类别.txt第3行：不认识的段落“[复方]”，应为[药物类别]、[复方制剂]、[别名]、[交叉过敏]之一。"_s,
+            u"药物类别.txt第4行：写在不认识的段落“[复方]”之下，未使用。"_s}));
+    QCOMPARE(allergy::checkDrug(u"本院退热散"_s, u"对乙酰氨基酚片"_s, classes).risk, Risk::None);
+    QCOMPARE(allergy::checkDrug(u"抗真菌药"_s, u"氟康唑胶囊"_s, classes).risk, Risk::Match);
 }
 
 // Saved from Notepad on a Chinese Windows, the file is GBK.
