@@ -72,7 +72,7 @@ namespace {
 struct DangerDictionary {
     // Per disease: each sign's spellings, the first one its name.
     QHash<int, QList<QStringList>> signs;
-    QStringList negations, negationEnds;
+    QStringList negations, negationEnds, notNegations;
 
     void read(const QString &text) {
         for (QString line : text.split(u'\n')) {
@@ -87,6 +87,8 @@ struct DangerDictionary {
                 negations << items;
             } else if (head == QStringLiteral("否定止于")) {
                 negationEnds << items;
+            } else if (head == QStringLiteral("不是否定")) {
+                notNegations << items;
             } else {
                 for (const Disease d : {Disease::Hypertension, Disease::Diabetes}) {
                     if (head != diseaseName(d)) continue;
@@ -117,22 +119,63 @@ bool isClauseEnd(QChar c) {
     return QStringView(u"，,。；;！!？?\n\r").contains(c);
 }
 
-// Whether the word at position at stands under a negation: a negation word
-// before it in the same clause, with no word that ends the negation between.
+// Whether the text is a run of sign spellings (any disease's), one after
+// another with nothing between: "恶心呕吐".
+bool runOfSigns(QStringView text, const DangerDictionary &d) {
+    while (!text.isEmpty()) {
+        qsizetype longest = 0;
+        for (const QList<QStringList> &signs : d.signs)
+            for (const QStringList &spellings : signs)
+                for (const QString &spelling : spellings)
+                    if (text.startsWith(spelling)) longest = std::max(longest, spelling.size());
+        if (longest == 0) return false;
+        text = text.mid(longest);
+    }
+    return true;
+}
+
+// Whether the negation word ending at `from` reaches the sign at `at`: what
+// stands between may only be a modifier (明显, 任何, 有), a run of signs
+// ("无恶心呕吐"), or a list set off with 、 or 及/和/或/与 whose items are
+// short and hold no word that ends a negation ("无发热、咳嗽、胸闷").
+bool negationReaches(const QString &text, qsizetype from, qsizetype at, const DangerDictionary &d) {
+    QString between = text.mid(from, at - from);
+    for (const QString &modifier :
+         {QStringLiteral("明显的"), QStringLiteral("明显"), QStringLiteral("任何"),
+          QStringLiteral("其他"), QStringLiteral("有")})
+        if (between.startsWith(modifier)) {
+            between = between.mid(modifier.size());
+            break;
+        }
+    QStringList items = between.split(QRegularExpression(QStringLiteral("[、及和或与/]")));
+    // The last item stands right before the sign.
+    if (!runOfSigns(items.takeLast(), d)) return false;
+    constexpr qsizetype kLongestListItem = 6;
+    for (const QString &item : items) {
+        if (item.isEmpty() || item.size() > kLongestListItem) return false;
+        for (const QString &word : d.negationEnds)
+            if (item.contains(word)) return false;
+    }
+    return true;
+}
+
+// Whether the sign at position at stands under a negation: a negation word
+// in the same clause that reaches it. A negation word that begins a longer
+// word (无力, 无法) is none.
 bool negated(const QString &text, qsizetype at, const DangerDictionary &d) {
     qsizetype start = at;
     while (start > 0 && !isClauseEnd(text[start - 1])) --start;
-    const QString before = text.mid(start, at - start);
-    qsizetype negationAt = -1;
     for (const QString &word : d.negations) {
-        const qsizetype found = before.lastIndexOf(word);
-        if (found >= 0) negationAt = std::max(negationAt, found + word.size());
+        for (qsizetype found = text.indexOf(word, start); found >= 0 && found + word.size() <= at;
+             found = text.indexOf(word, found + 1)) {
+            const QStringView rest = QStringView(text).mid(found);
+            const bool inAWord =
+                std::any_of(d.notNegations.cbegin(), d.notNegations.cend(),
+                            [rest](const QString &w) { return rest.startsWith(w); });
+            if (!inAWord && negationReaches(text, found + word.size(), at, d)) return true;
+        }
     }
-    if (negationAt < 0) return false;
-    const QString between = before.mid(negationAt);
-    for (const QString &word : d.negationEnds)
-        if (between.contains(word)) return false;
-    return true;
+    return false;
 }
 
 bool measuredAndNotFilled(const QString &text, bool filled) {

@@ -78,8 +78,10 @@ struct Grade {
 Grade gradeVisit(Disease disease, const VisitSigns &signs);
 
 // The danger signs of a disease written in a text, in the dictionary's order
-// and by its first names, each once; a sign under a negation ("无胸闷",
-// "否认心悸、胸闷", "未见恶心") is not one.
+// and by its first names, each once; a sign right under a negation ("无胸闷",
+// "否认心悸、胸闷", "未见恶心") is not one, while the 无 of a word like 无力
+// ("四肢无力胸闷") or a negation with other words between ("无明显诱因胸闷")
+// negates nothing.
 QStringList dangerSigns(Disease disease, const QString &text);
 
 // The clinic's own dictionary of danger signs, 危急症状.txt beside the

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
+#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
@@ -95,6 +96,25 @@ bool syncFile(QSettings &file, const QString &path, const QList<QPair<QString, Q
     return false;
 }
 
+// QSettings reads an INI file as UTF-8 only, and a write rewrites every key
+// it read: a file kept in GBK (Notepad on a Chinese Windows) is turned into
+// UTF-8 first, so that the names a write does not touch keep their characters.
+bool fileInUtf8(const QString &path, QString *error) {
+    QFile raw(path);
+    if (!QFileInfo(path).isFile() || !raw.open(QIODevice::ReadOnly)) return true;
+    const QByteArray bytes = raw.readAll();
+    raw.close();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8(bytes);
+    if (!utf8.hasError()) return true;
+    QSaveFile converted(path);
+    if (converted.open(QIODevice::WriteOnly) &&
+        converted.write(gb18030::decodeTextFile(bytes).toUtf8()) >= 0 && converted.commit())
+        return true;
+    if (error) *error = writeFailure(path);
+    return false;
+}
+
 }  // namespace
 
 Settings defaults() {
@@ -158,6 +178,7 @@ Settings read(const QString &path) {
 }
 
 bool write(const Settings &settings, const QString &path, QString *error) {
+    if (!fileInUtf8(path, error)) return false;
     QSettings file(path, QSettings::IniFormat);
     file.setValue(kClinicNameKey, settings.clinicName);
     file.setValue(kUserNameKey, settings.userName);
@@ -186,6 +207,7 @@ bool write(const Settings &settings, const QString &path, QString *error) {
 }
 
 bool writeDeskDoctor(const QString &doctor, const QString &path, QString *error) {
+    if (!fileInUtf8(path, error)) return false;
     QSettings file(path, QSettings::IniFormat);
     file.setValue(kDeskDoctorKey, doctor);
     return syncFile(file, path, {{kDeskDoctorKey, doctor}}, error);

@@ -278,6 +278,54 @@ class ChronicRulesTest : public QObject {
         QCOMPARE(graded(Disease::Diabetes), diabetes);
     }
 
+    // Negation is only what a doctor writes as one: a negation word followed
+    // by the sign, by a list of signs, or by a list set off with 、; the 无 of
+    // a word like 无力 negates nothing, and a sign the reading cannot place
+    // under a negation counts (a missed emergency is worse than an extra one).
+    void dangerSignsUnderNegation_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("signs");  // hypertension's, joined with 、
+        QTest::newRow("weakness is a symptom") << "四肢无力胸闷"
+                                               << "胸闷";
+        QTest::newRow("weakness in a list") << "四肢无力、胸闷"
+                                            << "胸闷";
+        QTest::newRow("no appetite, palpitation") << "乏力无食欲心悸"
+                                                  << "心悸";
+        QTest::newRow("unexplained, then the sign") << "无明显诱因胸闷"
+                                                    << "胸闷";
+        QTest::newRow("cannot lie flat") << "胸闷无法平卧"
+                                         << "胸闷、喘憋";
+        QTest::newRow("a word between") << "未见好转，仍心悸"
+                                        << "心悸";
+        QTest::newRow("无") << "无胸闷"
+                            << "";
+        QTest::newRow("无明显") << "无明显胸闷"
+                                << "";
+        QTest::newRow("否认") << "否认恶心呕吐"
+                              << "";
+        QTest::newRow("否认有") << "否认有心悸"
+                                << "";
+        QTest::newRow("未见") << "未见视物模糊"
+                              << "";
+        QTest::newRow("未诉") << "未诉眼痛"
+                              << "";
+        QTest::newRow("没有") << "没有胸闷心悸"
+                              << "";
+        QTest::newRow("不伴") << "头晕，不伴恶心、呕吐"
+                              << "";
+        QTest::newRow("a list set off with 、") << "无发热、咳嗽、胸闷"
+                                                << "";
+        QTest::newRow("a sign after the negated one") << "无发热胸闷"
+                                                      << "胸闷";
+        QTest::newRow("a weakness then a negation") << "四肢无力，无胸闷"
+                                                    << "";
+    }
+    void dangerSignsUnderNegation() {
+        QFETCH(QString, text);
+        QFETCH(QString, signs);
+        QCOMPARE(dangerSigns(Disease::Hypertension, text).join(u'、'), signs);
+    }
+
     void nextStepAfterASeries_data() {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QVector<Measurement>>("series");

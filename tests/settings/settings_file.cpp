@@ -360,6 +360,13 @@ void SettingsFileTest::fileInEitherEncodingReads() {
     QFETCH(QByteArray, bytes);
     writeFile(path_, bytes);
     QCOMPARE(clinic_settings::read(path_), kTwoDoctors);
+    // Reception remembering its doctor rewrites the file: the names it did
+    // not touch keep their characters.
+    QVERIFY(clinic_settings::writeDeskDoctor(u"张医生"_s, path_));
+    Settings deskChanged = kTwoDoctors;
+    deskChanged.deskDoctor = u"张医生"_s;
+    QCOMPARE(clinic_settings::read(path_), deskChanged);
+    QVERIFY(clinic_settings::writeDeskDoctor(u"李医生"_s, path_));
     // Saved again from the dialog, the file is UTF-8 and reads the same.
     QVERIFY(clinic_settings::write(clinic_settings::read(path_), path_));
     QCOMPARE(clinic_settings::read(path_), kTwoDoctors);
