@@ -19,13 +19,16 @@ void print(FILE *stream, const QString &line) {
     std::fflush(stream);
 }
 
-int usage() {
-    print(stderr,
+// The usage: on standard output with status 0 when asked for (--help), on
+// standard error with status 2 when the arguments are wrong.
+int usage(bool asked) {
+    print(asked ? stdout : stderr,
           QStringLiteral("用法：clinic-migrate [--replace] 数据库文件.db 连接串\n"
                          "例如：clinic-migrate ~/.local/share/clinic/wv638.db "
                          "\"host=192.168.1.10 dbname=clinic user=clinic sslmode=verify-full\"\n"
-                         "  --replace  以文件的数据替换服务器上已有的诊所数据表"));
-    return 2;
+                         "  --replace     以文件的数据替换服务器上已有的诊所数据表\n"
+                         "  -h, --help    显示本用法"));
+    return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -35,9 +38,9 @@ int main(int argc, char *argv[]) {
     QStringList arguments = app.arguments().mid(1);
     MigrationOptions options;
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")))
-        return usage();
+        return usage(true);
     if (arguments.removeAll(QStringLiteral("--replace")) > 0) options.replace = true;
-    if (arguments.size() != 2 || arguments[0].startsWith(QLatin1Char('-'))) return usage();
+    if (arguments.size() != 2 || arguments[0].startsWith(QLatin1Char('-'))) return usage(false);
     options.progress = [](const QString &line) { print(stdout, line); };
 
     QElapsedTimer timer;
