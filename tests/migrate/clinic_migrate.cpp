@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "clinic_test.h"
+#include "db/added_tables.h"
 #include "migrate/clinic_migration.h"
 
 namespace {
@@ -104,8 +105,9 @@ class ClinicMigrateTest : public QObject {
                      "insert into 诊断名称 (疾病名称) values ('新') returning zdid")),
                  QStringList{QStringLiteral("1")});
 
-        // Every table of the file was counted and checked.
-        QCOMPARE(result.tables.size(), 13);
+        // Every table of the file was counted and checked: the eight of the
+        // original program and every table the program added.
+        QCOMPARE(result.tables.size(), 8 + addedTableNames().size());
         for (const MigratedTable &table : result.tables) {
             if (table.table == QStringLiteral("接诊记录")) {
                 QCOMPARE(table.rows, qint64(3));
