@@ -107,12 +107,9 @@ Refusal amountsRefusal(const ReceptionWindow &w) {
                                            kItemAmountColumn, w.编辑框治疗费);
         if (!refusal.message.isEmpty()) return refusal;
     }
-    // Received and owed never come to more than the fee.
-    const std::optional<Money> received = typedAmount(w.编辑框实际收取);
-    const Money owed = typedAmount(w.编辑框欠费).value_or(Money());
-    if (!splitFee(windowTotal(w), received, owed).fits)
-        return {feeSplitRefusedMessage(windowTotal(w), received, owed),
-                received ? w.编辑框实际收取 : w.编辑框欠费};
+    // The dose count and the quantities first: while one of them is wrong
+    // the fees leave its lines out, and the total below would be refused
+    // for the wrong reason.
     const auto *herbal = w.findChild<HerbalPage *>();
     if (herbal && !herbal->lines().isEmpty() && !typedDoseCount(herbal->doseCount()))
         return {doseCountRefusedMessage(), herbal->编辑框剂次};
@@ -121,9 +118,17 @@ Refusal amountsRefusal(const ReceptionWindow &w) {
                                               western->编辑框药品数量);
         if (!refusal.message.isEmpty()) return refusal;
     }
-    if (herbal)
-        return lineQuantityRefusal(QStringLiteral("中药处方"), herbal->lines(), true,
-                                   herbal->编辑框药品数量中药);
+    if (herbal) {
+        Refusal refusal = lineQuantityRefusal(QStringLiteral("中药处方"), herbal->lines(), true,
+                                              herbal->编辑框药品数量中药);
+        if (!refusal.message.isEmpty()) return refusal;
+    }
+    // Received and owed never come to more than the fee.
+    const std::optional<Money> received = typedAmount(w.编辑框实际收取);
+    const Money owed = typedAmount(w.编辑框欠费).value_or(Money());
+    if (!splitFee(windowTotal(w), received, owed).fits)
+        return {feeSplitRefusedMessage(windowTotal(w), received, owed),
+                received ? w.编辑框实际收取 : w.编辑框欠费};
     return {};
 }
 

@@ -141,6 +141,12 @@ void VisitChecksTest::amountsCheckedAtSave_data() {
                                            << doseCountRefusedMessage() << QString() << QString();
     QTest::newRow("a hundred doses") << QString() << QString() << u"100"_s
                                      << doseCountRefusedMessage() << QString() << QString();
+    // A dose count that is no count leaves the herbs out of the total: the
+    // count is named, not the fee received and owed against that total.
+    QTest::newRow("received, doses of an exponent")
+        << u"35"_s << QString() << u"1e26"_s << doseCountRefusedMessage() << QString() << QString();
+    QTest::newRow("owed, no dose count")
+        << QString() << u"20"_s << QString() << doseCountRefusedMessage() << QString() << QString();
     // No amount past 9 999 999.99 is stored; the message names the box.
     QTest::newRow("debt past the bound")
         << QString() << u"10000000"_s << u"7"_s
