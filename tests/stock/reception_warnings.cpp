@@ -111,20 +111,6 @@ class WesternWarningTest : public PageTestCase<WesternPage> {
 
     // A deleted line takes its warning with it; what stays on the page is
     // still warned of.
-    // Two short herbs do not fit the label's one line: the whole text, the
-    // second herb too, is the label's tooltip.
-    void everyShortHerbCanBeRead() {
-        const qint64 other = addHerb(u"当归"_s);
-        receiveBatch(other, u"2025-09-30"_s, 1, u"D1"_s, kReceived);
-        QVERIFY(page_->appendCopiedLines({herbalLine(herb_, u"150g"_s), herbalLine(other, u"3g"_s)},
-                                         u"水煎服"_s, u"1"_s));
-        const QString text = page_->标签库存提示中药->text();
-        QVERIFY2(text.contains(u"黄芪"_s) && text.contains(u"当归"_s), qPrintable(text));
-        QCOMPARE(page_->标签库存提示中药->toolTip(), text);
-        QTest::mouseClick(page_->按钮清空中药, Qt::LeftButton);
-        QCOMPARE(page_->标签库存提示中药->toolTip(), QString());
-    }
-
     void deletedLineTakesItsWarning() {
         addLine(expired_, u"1瓶"_s);
         addLine(stocked_, u"12盒"_s);
@@ -201,6 +187,20 @@ class HerbalWarningTest : public PageTestCase<HerbalPage> {
         QCOMPARE(page_->标签库存提示中药->text(),
                  u"未能核对库存："_s + ClinicDatabase::kBusyReason);
         QVERIFY(notices_->notices.isEmpty());
+    }
+
+    // Two short herbs do not fit the label's one line: the whole text, the
+    // second herb too, is the label's tooltip.
+    void everyShortHerbCanBeRead() {
+        const qint64 other = addHerb(u"当归"_s);
+        receiveBatch(other, u"2025-09-30"_s, 1, u"D1"_s, kReceived);
+        QVERIFY(page_->appendCopiedLines({herbalLine(herb_, u"150g"_s), herbalLine(other, u"3g"_s)},
+                                         u"水煎服"_s, u"1"_s));
+        const QString text = page_->标签库存提示中药->text();
+        QVERIFY2(text.contains(u"黄芪"_s) && text.contains(u"当归"_s), qPrintable(text));
+        QCOMPARE(page_->标签库存提示中药->toolTip(), text);
+        QTest::mouseClick(page_->按钮清空中药, Qt::LeftButton);
+        QCOMPARE(page_->标签库存提示中药->toolTip(), QString());
     }
 
     void deletedLineTakesItsWarning() {
