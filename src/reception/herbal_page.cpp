@@ -165,9 +165,7 @@ void HerbalPage::onDoseCountChanged() {
     // A reopened visit keeps the fee it was saved with.
     if (!showingStored_) recalcFee();
     // A viewed visit (adding disabled) was dispensed long ago: no warning.
-    if (按钮添加到中药处方->isEnabled())
-        标签库存提示中药->setText(
-            stock::pageWarnings(lines(), true, doseCount(), clinicNow().date()));
+    if (按钮添加到中药处方->isEnabled()) showStockWarnings();
 }
 
 void HerbalPage::resetDoseCount() {
@@ -248,7 +246,7 @@ void HerbalPage::addLine() {
         高级表格5->setText(row, column, cells[column]);
     linesChanged();
     // Every short herb of the page, not only the one just added.
-    标签库存提示中药->setText(stock::pageWarnings(lines(), true, doseCount(), clinicNow().date()));
+    showStockWarnings();
     编辑框药品关键字中药->clear();
     编辑框中药id->write(QString());  // empties the herb's boxes, a typed name too
     编辑框药品数量中药->clear();
@@ -262,11 +260,17 @@ void HerbalPage::deleteLine() {
     高级表格5->tableModel()->removeDataRow(row - 1);
     linesChanged();
     // The warning of a deleted line goes with it; what stays is warned of.
+    showStockWarnings();
+}
+
+void HerbalPage::showStockWarnings() {
     标签库存提示中药->setText(stock::pageWarnings(lines(), true, doseCount(), clinicNow().date()));
+    标签库存提示中药->setToolTip(标签库存提示中药->text());
 }
 
 void HerbalPage::clearLines() {
     标签库存提示中药->clear();
+    标签库存提示中药->setToolTip(QString());
     高级表格5->setRowCountWithTitle(1);
     linesChanged();
 }
@@ -305,8 +309,7 @@ bool HerbalPage::appendCopiedLines(const QList<QStringList> &lines, const QStrin
     编辑框剂次->setText(count ? QString::number(*count) : QStringLiteral("1"));
     linesChanged();
     // Copied lines are added lines: their stock is warned of as well.
-    标签库存提示中药->setText(
-        stock::pageWarnings(this->lines(), true, doseCount(), clinicNow().date()));
+    showStockWarnings();
     return true;
 }
 

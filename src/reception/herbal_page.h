@@ -104,6 +104,9 @@ class HerbalPage : public QWidget {
     void narrowAmountColumnIfNeeded();
     // A line changed: the page shows the fee of its lines again.
     void linesChanged();
+    // Shows the stock warnings of the page's herbs: the label holds one
+    // line, so the whole text is its tooltip too.
+    void showStockWarnings();
 
     QLineEdit *feeBox_ = nullptr;
     ListGrid *templateList_ = nullptr;

@@ -189,6 +189,20 @@ class HerbalWarningTest : public PageTestCase<HerbalPage> {
         QVERIFY(notices_->notices.isEmpty());
     }
 
+    // Two short herbs do not fit the label's one line: the whole text, the
+    // second herb too, is the label's tooltip.
+    void everyShortHerbCanBeRead() {
+        const qint64 other = addHerb(u"当归"_s);
+        receiveBatch(other, u"2025-09-30"_s, 1, u"D1"_s, kReceived);
+        QVERIFY(page_->appendCopiedLines({herbalLine(herb_, u"150g"_s), herbalLine(other, u"3g"_s)},
+                                         u"水煎服"_s, u"1"_s));
+        const QString text = page_->标签库存提示中药->text();
+        QVERIFY2(text.contains(u"黄芪"_s) && text.contains(u"当归"_s), qPrintable(text));
+        QCOMPARE(page_->标签库存提示中药->toolTip(), text);
+        QTest::mouseClick(page_->按钮清空中药, Qt::LeftButton);
+        QCOMPARE(page_->标签库存提示中药->toolTip(), QString());
+    }
+
     void deletedLineTakesItsWarning() {
         page_->编辑框中药id->setText(QString::number(herb_));
         typeText(page_->编辑框药品数量中药, u"150"_s);
