@@ -193,12 +193,13 @@ class OriginalFileTest : public QObject {
             QCOMPARE(it.value(), before.value(it.key()));
         }
         // The program's added tables (the settlements, the allergy
-        // confirmations and the stock) with their indexes, and nothing else.
-        QStringList expected = {u"index 还款记录_JZID"_s, u"index 还款记录_时间"_s,
-                                u"table 还款记录"_s,      u"index 过敏确认_JZID"_s,
-                                u"table 过敏确认"_s,      u"table 药品批次"_s,
-                                u"index 药品批次_YID"_s,  u"table 库存流水"_s,
-                                u"index 库存流水_药品"_s, u"table 库存设置"_s};
+        // confirmations, the stock and the record of filled-in vital signs)
+        // with their indexes, and nothing else.
+        QStringList expected = {
+            u"index 还款记录_JZID"_s, u"index 还款记录_时间"_s, u"table 还款记录"_s,
+            u"index 过敏确认_JZID"_s, u"table 过敏确认"_s,      u"table 药品批次"_s,
+            u"index 药品批次_YID"_s,  u"table 库存流水"_s,      u"index 库存流水_药品"_s,
+            u"table 库存设置"_s,      u"table 体征填补"_s,      u"index 体征填补_JZID"_s};
         // SQLite keeps the last key of an AUTOINCREMENT table in its own
         // table; a file without one gets it with the added tables.
         if (!autoincrement) expected << u"table sqlite_sequence"_s;
