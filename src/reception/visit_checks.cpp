@@ -85,28 +85,25 @@ Refusal amountsRefusal(const ReceptionWindow &w) {
         if (!withinVisitBound(amount))
             return {visitAmountTooLargeMessage(QString::fromUtf16(name), amount), box};
     }
-    if (!withinVisitBound(windowTotal(w)))
-        return {visitAmountTooLargeMessage(QStringLiteral("合计"), windowTotal(w)), w.编辑框合计费};
-    if (const auto *page = w.findChild<WesternPage *>()) {
-        Refusal refusal = lineBoundRefusal(QStringLiteral("西药处方"), page->lines(),
-                                           kWesternFeeColumn, w.编辑框西药费);
+    const Money total = windowTotal(w);
+    if (!withinVisitBound(total))
+        return {visitAmountTooLargeMessage(QStringLiteral("合计"), total), w.编辑框合计费};
+    // Every line of a page within the bound too, named by its page.
+    const auto pageRefusal = [&w](auto *page, const QString &title, int feeColumn,
+                                  QLineEdit *feeBox) -> Refusal {
+        if (!page) return {};
+        return lineBoundRefusal(title, page->lines(), feeColumn, feeBox);
+    };
+    for (const Refusal &refusal :
+         {pageRefusal(w.findChild<WesternPage *>(), QStringLiteral("西药处方"), kWesternFeeColumn,
+                      w.编辑框西药费),
+          pageRefusal(w.findChild<HerbalPage *>(), QStringLiteral("中药处方"), kHerbFeeColumn,
+                      w.编辑框中药费),
+          pageRefusal(w.findChild<ExamPage *>(), QStringLiteral("检查项目"), kItemAmountColumn,
+                      w.编辑框检查费),
+          pageRefusal(w.findChild<TreatmentPage *>(), QStringLiteral("治疗项目"), kItemAmountColumn,
+                      w.编辑框治疗费)})
         if (!refusal.message.isEmpty()) return refusal;
-    }
-    if (const auto *page = w.findChild<HerbalPage *>()) {
-        Refusal refusal = lineBoundRefusal(QStringLiteral("中药处方"), page->lines(),
-                                           kHerbFeeColumn, w.编辑框中药费);
-        if (!refusal.message.isEmpty()) return refusal;
-    }
-    if (const auto *page = w.findChild<ExamPage *>()) {
-        Refusal refusal = lineBoundRefusal(QStringLiteral("检查项目"), page->lines(),
-                                           kItemAmountColumn, w.编辑框检查费);
-        if (!refusal.message.isEmpty()) return refusal;
-    }
-    if (const auto *page = w.findChild<TreatmentPage *>()) {
-        Refusal refusal = lineBoundRefusal(QStringLiteral("治疗项目"), page->lines(),
-                                           kItemAmountColumn, w.编辑框治疗费);
-        if (!refusal.message.isEmpty()) return refusal;
-    }
     // The dose count and the quantities first: while one of them is wrong
     // the fees leave its lines out, and the total below would be refused
     // for the wrong reason.
