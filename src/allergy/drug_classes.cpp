@@ -33,14 +33,6 @@ QStringList fields(const QString &line) {
     return splitAt(line, u"、,，;；");
 }
 
-// The clinic may save its file from Notepad in either encoding.
-QString decodeFileText(const QByteArray &bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError()) return text;
-    return gb18030::decode(bytes);
-}
-
 // ICU's Traditional-Simplified, made once; null when ICU lacks it (the
 // check then compares the characters as written).
 icu::Transliterator *traditionalToSimplified() {
@@ -402,7 +394,7 @@ DrugClasses loadDrugClasses(const QString &clinicFile, QStringList *problems) {
         QFile own(clinicFile);
         const QString source = QFileInfo(clinicFile).fileName();
         if (own.open(QIODevice::ReadOnly))
-            classes.read(decodeFileText(own.readAll()), source, problems);
+            classes.read(gb18030::decodeTextFile(own.readAll()), source, problems);
         else if (problems)
             problems->append(source + QStringLiteral("无法读取：") + own.errorString());
     }
